@@ -1,0 +1,31 @@
+// plm-host: a stand-in for the Pelmora application. It loads the plugins of its bundle
+// exactly as the application does and drives them from the command line.
+#include "HostCommand.h"
+#include "PluginHost.h"
+
+#include <QApplication>
+
+#include <cstdio>
+
+int main(int argc, char* argv[])
+{
+    // A command-line host also runs where no display is: fall back to offscreen windows.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY")
+        && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+
+    QApplication app(argc, argv);
+    QCoreApplication::setOrganizationName(QStringLiteral("Corvane Software"));
+    QCoreApplication::setApplicationName(QStringLiteral("Pelmora"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(PLM_HOST_VERSION));
+
+    const QStringList args = QCoreApplication::arguments().mid(1);
+    if (args.isEmpty())
+        return HostCommands::usageError(QStringLiteral("no command given"));
+    const HostCommand* command = HostCommands::find(args.first());
+    if (!command)
+        return HostCommands::usageError(QStringLiteral("unknown command: %1").arg(args.first()));
+
+    PluginHost host(PluginHost::bundlePluginDir());
+    return command->run(host, args.mid(1));
+}

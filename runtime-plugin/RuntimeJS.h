@@ -1,0 +1,21 @@
+#pragma once
+
+#include "RuntimeJSInterface.h"
+
+#include <QObject>
+
+// The plugin object of libnodeprobe. It holds no state: the runtime cache is process-wide,
+// so a plugin object created after another one was destroyed sees the same answer.
+class RuntimeJS : public QObject, public RuntimeJSInterface
+{
+    Q_OBJECT
+    Q_PLUGIN_METADATA(IID RuntimeJSInterface_iid)
+    Q_INTERFACES(RuntimeJSInterface)
+
+public:
+    RuntimeJS() = default;
+
+    QString availableRuntime() override;
+    bool ensureAvailable() override;
+    bool updateQuarn() override;
+};
