@@ -1,0 +1,175 @@
+#include "LocalHttpServer.h"
+
+#include <QEventLoop>
+#include <QHostAddress>
+#include <QMetaObject>
+#include <QMutexLocker>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTimer>
+
+#include <stdexcept>
+
+namespace {
+
+QByteArray reasonPhrase(int status)
+{
+    switch (status) {
+    case 200: return "OK";
+    case 301: return "Moved Permanently";
+    case 302: return "Found";
+    case 403: return "Forbidden";
+    case 404: return "Not Found";
+    case 500: return "Internal Server Error";
+    default: return "Status";
+    }
+}
+
+} // namespace
+
+// Serves one connection: reads the request head, answers from the route table, closes.
+class LocalHttpServerWorker : public QObject
+{
+public:
+    LocalHttpServerWorker(LocalHttpServer* owner, QTcpSocket* socket)
+        : m_owner(owner), m_socket(socket)
+    {
+        setParent(socket);
+        QObject::connect(socket, &QTcpSocket::readyRead, this, [this] { onReadyRead(); });
+        QObject::connect(socket, &QTcpSocket::bytesWritten, this, [this] { sendMore(); });
+        QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+    }
+
+private:
+    void onReadyRead()
+    {
+        if (m_answered)
+            return;
+        m_head += m_socket->readAll();
+        const int end = m_head.indexOf("\r\n\r\n");
+        if (end < 0)
+            return;
+        m_answered = true;
+        const QList<QByteArray> requestLine = m_head.left(m_head.indexOf("\r\n")).split(' ');
+        const QString path = requestLine.size() > 1 ? QString::fromUtf8(requestLine[1]) : QString();
+        const bool headOnly = !requestLine.isEmpty() && requestLine[0] == "HEAD";
+        m_owner->recordRequest(path);
+        m_route = m_owner->routeFor(QUrl(path).path());
+        QByteArray head = "HTTP/1.1 " + QByteArray::number(m_route.status) + ' ' + reasonPhrase(m_route.status) + "\r\n";
+        head += "Content-Type: " + m_route.contentType + "\r\n";
+        if (!m_route.redirectTo.isEmpty())
+            head += "Location: " + m_route.redirectTo + "\r\n";
+        if (m_route.sendContentLength)
+            head += "Content-Length: " + QByteArray::number(m_route.body.size()) + "\r\n";
+        head += "Connection: close\r\n\r\n";
+        m_socket->write(head);
+        if (headOnly)
+            m_route.body.clear();
+        if (m_route.dropAfterHeaders) {
+            // Send a little of the body, then cut the connection.
+            m_socket->write(m_route.body.left(m_route.body.size() / 4));
+            m_socket->flush();
+            m_socket->abort();
+            return;
+        }
+        sendMore();
+    }
+
+    void sendMore()
+    {
+        if (!m_answered || m_socket->bytesToWrite() > 0 || m_waiting)
+            return;
+        if (m_offset >= m_route.body.size()) {
+            m_socket->disconnectFromHost();
+            return;
+        }
+        constexpr qsizetype kChunk = 64 * 1024;
+        const auto write = [this] {
+            m_waiting = false;
+            m_socket->write(m_route.body.mid(m_offset, kChunk));
+            m_offset += kChunk;
+        };
+        if (m_route.chunkDelayMs > 0 && m_offset > 0) {
+            m_waiting = true;
+            QTimer::singleShot(m_route.chunkDelayMs, this, write);
+        } else {
+            write();
+        }
+    }
+
+    LocalHttpServer* m_owner;
+    QTcpSocket* m_socket;
+    QByteArray m_head;
+    LocalHttpServer::Route m_route;
+    qsizetype m_offset = 0;
+    bool m_answered = false;
+    bool m_waiting = false;
+};
+
+LocalHttpServer::LocalHttpServer()
+{
+    m_thread.start();
+    bool listening = false;
+    // Create and start the server on its own thread, and wait until it listens.
+    m_context = new QObject;
+    m_context->moveToThread(&m_thread);
+    QMetaObject::invokeMethod(
+        m_context,
+        [this, &listening] {
+            m_server = new QTcpServer;
+            listening = m_server->listen(QHostAddress::LocalHost, 0);
+            m_port = m_server->serverPort();
+            QObject::connect(m_server, &QTcpServer::newConnection, m_server, [this] {
+                while (QTcpSocket* socket = m_server->nextPendingConnection())
+                    new LocalHttpServerWorker(this, socket);
+            });
+        },
+        Qt::BlockingQueuedConnection);
+    if (!listening)
+        throw std::runtime_error("the test HTTP server cannot listen on 127.0.0.1");
+}
+
+LocalHttpServer::~LocalHttpServer()
+{
+    QMetaObject::invokeMethod(m_context, [this] { delete m_server; m_server = nullptr; },
+                              Qt::BlockingQueuedConnection);
+    m_thread.quit();
+    m_thread.wait();
+    delete m_context;  // its thread has ended, so no event can reach it any more
+}
+
+void LocalHttpServer::setRoute(const QString& path, Route route)
+{
+    QMutexLocker lock(&m_mutex);
+    m_routes.insert(path, std::move(route));
+}
+
+QUrl LocalHttpServer::url(const QString& path) const
+{
+    return QUrl(QStringLiteral("http://127.0.0.1:%1%2").arg(m_port).arg(path));
+}
+
+QStringList LocalHttpServer::requests() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_requests;
+}
+
+LocalHttpServer::Route LocalHttpServer::routeFor(const QString& path) const
+{
+    QMutexLocker lock(&m_mutex);
+    const auto it = m_routes.constFind(path);
+    if (it != m_routes.constEnd())
+        return *it;
+    Route notFound;
+    notFound.status = 404;
+    notFound.body = "not found";
+    notFound.contentType = "text/plain";
+    return notFound;
+}
+
+void LocalHttpServer::recordRequest(const QString& path)
+{
+    QMutexLocker lock(&m_mutex);
+    m_requests.append(path);
+}

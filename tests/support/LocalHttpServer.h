@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QByteArray>
+#include <QHash>
+#include <QMutex>
+#include <QString>
+#include <QStringList>
+#include <QThread>
+#include <QUrl>
+
+#include <memory>
+
+class QTcpServer;
+
+// A small HTTP/1.1 server on 127.0.0.1 for tests, running on a thread of its own so that
+// the test thread may block on a client. Routes are fixed answers; anything else is 404.
+class LocalHttpServer
+{
+public:
+    struct Route
+    {
+        int status = 200;
+        QByteArray body;
+        QByteArray contentType = "application/octet-stream";
+        bool sendContentLength = true;   // false: the length is unknown to the client
+        int chunkDelayMs = 0;            // pause between 64 KiB chunks, to see progress
+        bool dropAfterHeaders = false;   // close the connection mid-transfer
+        QByteArray redirectTo;           // with a 3xx status: the Location header
+    };
+
+    LocalHttpServer();
+    ~LocalHttpServer();
+    LocalHttpServer(const LocalHttpServer&) = delete;
+    LocalHttpServer& operator=(const LocalHttpServer&) = delete;
+
+    void setRoute(const QString& path, Route route);
+    // http://127.0.0.1:<port><path>
+    QUrl url(const QString& path = QStringLiteral("/")) const;
+    quint16 port() const { return m_port; }
+    // The request paths received so far, in order.
+    QStringList requests() const;
+
+private:
+    friend class LocalHttpServerWorker;
+    Route routeFor(const QString& path) const;
+    void recordRequest(const QString& path);
+
+    QThread m_thread;
+    QObject* m_context = nullptr;    // lives on m_thread; what cross-thread calls run on
+    QTcpServer* m_server = nullptr;  // lives on m_thread
+    quint16 m_port = 0;
+    mutable QMutex m_mutex;
+    QHash<QString, Route> m_routes;
+    QStringList m_requests;
+};
