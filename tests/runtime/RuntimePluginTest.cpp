@@ -1,0 +1,132 @@
+// availableRuntime() through the built plugin, as the host calls it: the answer is
+// searched once and then cached for the life of the loaded library.
+#include "TestMain.h"
+
+#include "FakeProgram.h"
+#include "MessageCapture.h"
+#include "RuntimeJSInterface.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QPluginLoader>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+class PathGuard
+{
+public:
+    explicit PathGuard(const QString& path) : m_saved(qgetenv("PATH")) { qputenv("PATH", QFile::encodeName(path)); }
+    ~PathGuard() { qputenv("PATH", m_saved); }
+
+private:
+    QByteArray m_saved;
+};
+
+RuntimeJSInterface* runtimeOf(QPluginLoader& loader)
+{
+    return qobject_cast<RuntimeJSInterface*>(loader.instance());
+}
+
+// The product's fixed Node.js locations; a machine that has one cannot show an empty answer.
+bool machineHasFixedNode()
+{
+    for (const char* path : {"/opt/homebrew/bin/node", "/usr/local/bin/node", "/opt/local/bin/node"})
+        if (QFileInfo(QString::fromLatin1(path)).isExecutable())
+            return true;
+    return false;
+}
+
+} // namespace
+
+class RuntimePluginTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void answerIsCachedAcrossCallsAndPluginObjects();
+    void emptyAnswerIsCachedToo();
+    void realNodeOnTheSearchPath();
+
+private:
+    // A fresh load of the library per test: the cache lives as long as the library.
+    std::unique_ptr<QPluginLoader> m_loader;
+    std::unique_ptr<QTemporaryDir> m_tmp;  // a fresh search path folder per test
+    QDir m_dir;
+};
+
+void RuntimePluginTest::init()
+{
+    m_tmp = std::make_unique<QTemporaryDir>();
+    m_dir.setPath(m_tmp->path());
+    m_loader = std::make_unique<QPluginLoader>(QStringLiteral(NODEPROBE_PATH));
+    // QPluginLoader keeps libraries mapped by default; these tests need a real unload.
+    m_loader->setLoadHints(QLibrary::LoadHints());
+    QVERIFY2(m_loader->load(), qPrintable(m_loader->errorString()));
+}
+
+void RuntimePluginTest::cleanup()
+{
+    QVERIFY(m_loader->unload());
+    m_loader.reset();
+    m_tmp.reset();
+}
+
+void RuntimePluginTest::answerIsCachedAcrossCallsAndPluginObjects()
+{
+    const QString runs = m_dir.filePath(QStringLiteral("runs.txt"));
+    const QString node = FakeProgram::write(m_dir.path(), QStringLiteral("node"),
+                                            FakeProgram::recordingBody(runs, QStringLiteral("exit 0")));
+    PathGuard path(m_dir.path());
+    MessageCapture capture;
+
+    RuntimeJSInterface* runtime = runtimeOf(*m_loader);
+    QVERIFY(runtime);
+    QCOMPARE(runtime->availableRuntime(), node);
+    QCOMPARE(runtime->availableRuntime(), node);
+    QCOMPARE(FakeProgram::lineCount(runs), 1);
+
+    // A plugin object made after the first one was destroyed shares the cache.
+    delete m_loader->instance();
+    RuntimeJSInterface* fresh = runtimeOf(*m_loader);
+    QVERIFY(fresh);
+    QCOMPARE(fresh->availableRuntime(), node);
+    QCOMPARE(FakeProgram::lineCount(runs), 1);
+    QCOMPARE(capture.textsStartingWith(QStringLiteral("[RuntimeJS]")),
+             QStringList{"[RuntimeJS] probe " + node + " exit 0 ok true"});
+}
+
+void RuntimePluginTest::emptyAnswerIsCachedToo()
+{
+    if (machineHasFixedNode())
+        QSKIP("this machine has Node.js at one of the fixed macOS locations");
+    const QString runs = m_dir.filePath(QStringLiteral("runs.txt"));
+    FakeProgram::write(m_dir.path(), QStringLiteral("deno"), FakeProgram::recordingBody(runs, QStringLiteral("exit 3")));
+    PathGuard path(m_dir.path());
+    MessageCapture capture;
+
+    RuntimeJSInterface* runtime = runtimeOf(*m_loader);
+    QVERIFY(runtime);
+    QCOMPARE(runtime->availableRuntime(), QString());
+    QCOMPARE(FakeProgram::lineCount(runs), 1);
+    QCOMPARE(runtime->availableRuntime(), QString());
+    QCOMPARE(FakeProgram::lineCount(runs), 1);
+    QCOMPARE(capture.textsStartingWith(QStringLiteral("[RuntimeJS]")).size(), 1);
+}
+
+void RuntimePluginTest::realNodeOnTheSearchPath()
+{
+    if (!QFileInfo(QStringLiteral("/usr/bin/node")).isExecutable())
+        QSKIP("no /usr/bin/node on this machine (Debian package nodejs)");
+    PathGuard path(QStringLiteral("/usr/bin"));
+    MessageCapture capture;
+    RuntimeJSInterface* runtime = runtimeOf(*m_loader);
+    QVERIFY(runtime);
+    QCOMPARE(runtime->availableRuntime(), QStringLiteral("/usr/bin/node"));
+}
+
+PLM_TEST_MAIN(RuntimePluginTest)
+#include "RuntimePluginTest.moc"
