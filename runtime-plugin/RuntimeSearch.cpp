@@ -52,7 +52,7 @@ bool systemRuntimeRespondsToVersion(const QString& program, const ProbeLimits& l
 
 QString resolveNodeRuntime(const QStringList& nodeFallbacks, const ProbeLimits& limits)
 {
-    const QString onPath = findOnSearchPath(QStringLiteral("node"));
+    QString onPath = findOnSearchPath(QStringLiteral("node"));
     if (!onPath.isEmpty() && systemRuntimeRespondsToVersion(onPath, limits))
         return onPath;
     for (const QString& fallback : nodeFallbacks) {
@@ -64,7 +64,7 @@ QString resolveNodeRuntime(const QStringList& nodeFallbacks, const ProbeLimits& 
 
 QString findRuntime(const QStringList& nodeFallbacks, const ProbeLimits& limits)
 {
-    const QString node = resolveNodeRuntime(nodeFallbacks, limits);
+    QString node = resolveNodeRuntime(nodeFallbacks, limits);
     if (!node.isEmpty())
         return node;
     // Deno and Bun are only looked for on the search path, and named, not located.

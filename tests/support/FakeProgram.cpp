@@ -10,7 +10,7 @@ namespace FakeProgram {
 
 QString write(const QString& dir, const QString& name, const QString& body, int mode)
 {
-    const QString path = dir + QLatin1Char('/') + name;
+    QString path = dir + QLatin1Char('/') + name;
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
         throw std::runtime_error("cannot write " + path.toStdString());
