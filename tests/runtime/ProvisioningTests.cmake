@@ -1,0 +1,8 @@
+# Provisioning through the setup helper, the script launch and the engine update script.
+# Included from this folder's CMakeLists.txt.
+
+plm_add_test(test_runtime_provisioning
+    SOURCES test_runtime_provisioning.cpp
+    LIBRARIES nodeprobe_core Qt6::Widgets)
+target_compile_definitions(test_runtime_provisioning PRIVATE NODEPROBE_PATH="$<TARGET_FILE:nodeprobe>")
+add_dependencies(test_runtime_provisioning nodeprobe)
