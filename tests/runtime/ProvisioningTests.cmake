@@ -6,3 +6,9 @@ plm_add_test(test_runtime_provisioning
     LIBRARIES nodeprobe_core Qt6::Widgets)
 target_compile_definitions(test_runtime_provisioning PRIVATE NODEPROBE_PATH="$<TARGET_FILE:nodeprobe>")
 add_dependencies(test_runtime_provisioning nodeprobe)
+
+plm_add_test(test_runtime_script_launch
+    SOURCES test_runtime_script_launch.cpp
+    LIBRARIES nodeprobe_core ${CMAKE_DL_LIBS})
+target_compile_definitions(test_runtime_script_launch PRIVATE NODEPROBE_PATH="$<TARGET_FILE:nodeprobe>")
+add_dependencies(test_runtime_script_launch nodeprobe)
