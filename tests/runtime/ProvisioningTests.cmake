@@ -12,3 +12,5 @@ plm_add_test(test_runtime_script_launch
     LIBRARIES nodeprobe_core ${CMAKE_DL_LIBS})
 target_compile_definitions(test_runtime_script_launch PRIVATE NODEPROBE_PATH="$<TARGET_FILE:nodeprobe>")
 add_dependencies(test_runtime_script_launch nodeprobe)
+
+plm_add_test(test_engine_update SOURCES test_engine_update.cpp)
