@@ -1,6 +1,13 @@
 #include "RuntimeJS.h"
 
+#include "AppleScriptLaunch.h"
+#include "Provisioning.h"
+#include "RuntimeConstants.h"
 #include "RuntimeSearch.h"
+
+#include <QCoreApplication>
+#include <QMessageBox>
+#include <QStandardPaths>
 
 namespace {
 
@@ -19,6 +26,28 @@ const QStringList& macNodeFallbacks()
     return kMacNodeFallbacks;
 }
 
+// The real surroundings of the provisioning flow: the boxes, the clock, the cache above.
+Provisioning::Environment provisioningEnvironment()
+{
+    Provisioning::Environment env;
+    env.executableDir = QCoreApplication::applicationDirPath();
+    env.appLocalDataDir = QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation);
+    env.openProgram = RuntimeConstants::kOpenProgram;
+    env.baseUrl = RuntimeConstants::kNodeDistBaseUrl;
+    env.now = [] { return QDateTime::currentDateTime(); };
+    env.askYes = [](const Provisioning::Question& question) {
+        // No parent and no explicit default button: the toolkit's own choice applies.
+        return QMessageBox::question(nullptr, question.title, question.text) == QMessageBox::Yes;
+    };
+    env.invalidateRuntimeCache = [] { g_jsRuntimeCached = false; };
+    env.clearRuntimeCache = [] {
+        g_jsRuntimeCache.clear();
+        g_jsRuntimeCached = false;
+    };
+    env.quitApplication = [] { QCoreApplication::quit(); };
+    return env;
+}
+
 } // namespace
 
 QString RuntimeJS::availableRuntime()
@@ -32,10 +61,25 @@ QString RuntimeJS::availableRuntime()
 
 bool RuntimeJS::ensureAvailable()
 {
-    return false;  // provisioning through the setup helper is not built yet
+    return Provisioning::ensureAvailable(provisioningEnvironment());
+}
+
+bool RuntimeJS::startNodeInstallerHelper(bool quitAfterStart)
+{
+    return Provisioning::startNodeInstallerHelper(provisioningEnvironment(), quitAfterStart);
 }
 
 bool RuntimeJS::updateQuarn()
 {
-    return false;  // the engine update script is not built yet
+    return runAppleScriptResource(RuntimeConstants::kQuarnUpdateResource,
+                                  RuntimeConstants::kQuarnUpdateFileName, {});
+}
+
+bool RuntimeJS::runAppleScriptResource(const QString& resourcePath, const QString& fileName,
+                                       const QList<QString>& extraArguments)
+{
+    return AppleScriptLaunch::runAppleScriptResource(
+        resourcePath, fileName, extraArguments,
+        QStandardPaths::writableLocation(QStandardPaths::TempLocation),
+        RuntimeConstants::kOsascriptProgram);
 }

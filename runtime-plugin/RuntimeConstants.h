@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QString>
+
+// The product's fixed values for provisioning and the engine update, in one place.
+// The logic takes them as arguments, so tests pass their own stand-ins instead.
+namespace RuntimeConstants {
+
+// Starts the setup helper bundle; the path is the system's own.
+inline const QString kOpenProgram = QStringLiteral("/usr/bin/open");
+
+// The directory of the latest Node.js 24 release, where the helper looks for its package.
+inline const QString kNodeDistBaseUrl = QStringLiteral("https://nodejs.org/dist/latest-v24.x/");
+
+// Looked up on the search path, as a shell would.
+inline const QString kOsascriptProgram = QStringLiteral("osascript");
+
+inline const QString kQuarnUpdateResource = QStringLiteral(":/runtimejs/mac/quarn-update.applescript");
+inline const QString kQuarnUpdateFileName = QStringLiteral("quarn-update.applescript");
+
+} // namespace RuntimeConstants

@@ -1,0 +1,118 @@
+// The built host end to end, with both questions answered Yes: "open" receives the helper's
+// nine arguments, the logs folder exists and the host quits. The run goes inside a private
+// mount namespace, where a recording stand-in is laid over /usr/bin/open and a helper
+// folder over the bundle's Contents; the real file system is never changed. Where the
+// namespace or the mounts are refused, the test reports itself skipped with the reason.
+#include "FakeProgram.h"
+#include "TestMain.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+struct Run
+{
+    int exitCode = -1;
+    QString out;
+    QString err;
+};
+
+Run runProgram(const QString& program, const QStringList& args)
+{
+    QProcess process;
+    process.start(program, args);
+    Run run;
+    if (!process.waitForFinished(120000)) {
+        process.kill();
+        process.waitForFinished();
+        run.err = QStringLiteral("did not finish");
+        return run;
+    }
+    run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    run.out = QString::fromUtf8(process.readAllStandardOutput());
+    run.err = QString::fromUtf8(process.readAllStandardError());
+    return run;
+}
+
+const QString kQuitNotice = QStringLiteral("plm-host: the plugin asked the application to quit");
+
+// Inside the namespace: a tmpfs for the overlay layers, the stand-in written straight into
+// the upper layer (never through the merged view), then the host in place of this shell.
+const char* const kNamespaceScript = R"SH(
+T=$1; CONTENTS=$2; shift 2
+fail() { echo "mount refused: $*" >&2; exit 97; }
+mount -t tmpfs none "$T/layers" || fail tmpfs
+mkdir "$T/layers/bin" "$T/layers/bin-work" "$T/layers/contents" "$T/layers/contents-work" \
+      "$T/layers/contents/Helpers" "$T/layers/contents/Helpers/NodeSetup.app"
+cp "$T/open" "$T/layers/bin/open" && chmod 755 "$T/layers/bin/open"
+mount -t overlay overlay -o "lowerdir=/usr/bin,upperdir=$T/layers/bin,workdir=$T/layers/bin-work" /usr/bin || fail /usr/bin
+mount -t overlay overlay -o "lowerdir=$CONTENTS,upperdir=$T/layers/contents,workdir=$T/layers/contents-work" "$CONTENTS" || fail "$CONTENTS"
+exec "$@"
+)SH";
+
+} // namespace
+
+class TestRuntimeProvisioningNamespace : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void provisionStartsTheHelperAndQuits();
+};
+
+void TestRuntimeProvisioningNamespace::provisionStartsTheHelperAndQuits()
+{
+    const Run probe = runProgram(QStringLiteral("unshare"), {QStringLiteral("-m"), QStringLiteral("--propagation"),
+                                                            QStringLiteral("private"), QStringLiteral("true")});
+    if (probe.exitCode != 0)
+        QSKIP(qPrintable(QStringLiteral("unshare -m is not permitted here: ") + probe.err.trimmed()));
+
+    QTemporaryDir t;
+    QVERIFY(QDir().mkdir(t.filePath(QStringLiteral("layers"))));
+    const QString argsFile = t.filePath(QStringLiteral("open-args"));
+    FakeProgram::write(t.path(), QStringLiteral("open"),
+                       QStringLiteral("printf '%s\\n' \"$@\" > '%1.part' && mv '%1.part' '%1'").arg(argsFile));
+    const QString bundle = QFileInfo(QStringLiteral(PLM_BUNDLE_DIR)).canonicalFilePath();
+    const QString contents = bundle + QStringLiteral("/Contents");
+
+    const Run run = runProgram(QStringLiteral("unshare"),
+                               {QStringLiteral("-m"), QStringLiteral("--propagation"), QStringLiteral("private"),
+                                QStringLiteral("sh"), QStringLiteral("-c"), QString::fromUtf8(kNamespaceScript),
+                                QStringLiteral("sh"), t.path(), contents, QStringLiteral(PLM_HOST_EXE),
+                                QStringLiteral("provision"), QStringLiteral("--answers"), QStringLiteral("yes,yes")});
+    if (run.exitCode == 97)
+        QSKIP(qPrintable(run.err.trimmed()));
+    QCOMPARE(run.exitCode, 0);
+    QCOMPARE(run.out, QStringLiteral("true\n"));
+    QVERIFY2(run.err.contains(kQuitNotice), qPrintable(run.err));
+
+    const QString logsDir = QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation) + QStringLiteral("/logs");
+    QVERIFY(QFileInfo(logsDir).isDir());
+
+    // "open" runs detached and may finish after the host.
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(argsFile), 30000);
+    QFile file(argsFile);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QStringList args = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'));
+    QCOMPARE(args.takeLast(), QString());
+    QCOMPARE(args.size(), 9);
+    const QString log = args.at(4);
+    QCOMPARE(QFileInfo(log).absolutePath(), logsDir);
+    const QRegularExpression logName(QStringLiteral("^nodejs-install-\\d{6}-([01]\\d|2[0-3])[0-5]\\d[0-5]\\d\\.txt$"));
+    QVERIFY2(logName.match(QFileInfo(log).fileName()).hasMatch(), qPrintable(log));
+    QCOMPARE(args, (QStringList{
+        QStringLiteral("-n"), contents + QStringLiteral("/Helpers/NodeSetup.app"), QStringLiteral("--args"),
+        QStringLiteral("--log"), log,
+        QStringLiteral("--app"), bundle,
+        QStringLiteral("--base-url"), QStringLiteral("https://nodejs.org/dist/latest-v24.x/"),
+    }));
+}
+
+PLM_TEST_MAIN(TestRuntimeProvisioningNamespace)
+#include "test_runtime_provisioning_namespace.moc"
