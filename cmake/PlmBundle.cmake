@@ -8,6 +8,26 @@ set(PLM_HOST_DIR "${PLM_BUNDLE_DIR}/Contents/MacOS" CACHE INTERNAL "")
 set(PLM_PLUGIN_DIR "${PLM_BUNDLE_DIR}/Contents/PlugIns" CACHE INTERNAL "")
 set(PLM_HELPERS_DIR "${PLM_BUNDLE_DIR}/Contents/Helpers" CACHE INTERNAL "")
 
+# GCC marks some template statics as unique symbols, which makes glibc refuse to unload
+# the library; a host must be able to unload a plugin for real. Applies to everything
+# linked into a plugin, its static logic libraries included.
+function(plm_keep_unloadable target)
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+        target_compile_options(${target} PRIVATE -fno-gnu-unique)
+    endif()
+endfunction()
+
+# plm_add_plugin_logic(<target> SOURCES ...)
+# The deciding code of a plugin: a static library that the plugin, tests, benchmarks and
+# fuzz targets all link.
+function(plm_add_plugin_logic target)
+    cmake_parse_arguments(ARG "" "" "SOURCES" ${ARGN})
+    add_library(${target} STATIC ${ARG_SOURCES})
+    target_include_directories(${target} PUBLIC "${CMAKE_CURRENT_SOURCE_DIR}")
+    set_target_properties(${target} PROPERTIES POSITION_INDEPENDENT_CODE ON)
+    plm_keep_unloadable(${target})
+endfunction()
+
 # plm_add_plugin(<target> SOURCES ... [LIBRARIES ...])
 # One Qt plugin of the host: a module library (never linked against, only loaded),
 # placed in the bundle's PlugIns folder, with the run paths the host bundle expects.
@@ -19,11 +39,7 @@ function(plm_add_plugin target)
         PREFIX "lib"
         LIBRARY_OUTPUT_DIRECTORY "${PLM_PLUGIN_DIR}"
         BUILD_WITH_INSTALL_RPATH ON)
-    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
-        # GCC marks some template statics as unique symbols, which makes glibc refuse to
-        # unload the library; a host must be able to unload a plugin for real.
-        target_compile_options(${target} PRIVATE -fno-gnu-unique)
-    endif()
+    plm_keep_unloadable(${target})
     if(APPLE)
         set_target_properties(${target} PROPERTIES
             INSTALL_NAME_DIR "@rpath"
