@@ -171,6 +171,22 @@ private slots:
         QCOMPARE(texts[1], QStringLiteral("<b>Computer ID:</b> ..."));
         QCOMPARE(texts[2], QStringLiteral("<b>Description:</b> fourth text"));
     }
+
+    // Last: the application quits.
+    void quittingDisposesOfTheWindow()
+    {
+        QVERIFY(m_window);
+        // What QCoreApplication::exec() does on its way out.
+        QVERIFY(QMetaObject::invokeMethod(qApp, "aboutToQuit"));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(!m_window);
+
+        // A late request must not touch the deleted engine.
+        MessageCapture capture;
+        m_about->showWindowQML(QStringLiteral("LATE-ID"), QStringLiteral("late"));
+        QVERIFY(quickWindows().isEmpty());
+        QCOMPARE(capture.textsStartingWith(QStringLiteral("WARNING:")).size(), 1);
+    }
 };
 
 PLM_TEST_MAIN(AboutQmlWindowTest)
