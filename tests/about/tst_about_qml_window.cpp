@@ -161,8 +161,9 @@ private slots:
 
     void widgetDialogSharesTheTexts()
     {
-        // The QML window's last identity is what the next widget dialog is built with.
+        // The QML window's last description is what the next widget dialog is built with.
         m_about->showWindowQML(QStringLiteral("SHARED-ID"), QString());
+        const QString qmlNotice = rowTexts(m_window)[5];
         m_window->close();
         m_about->showWindow(QString(), QString());
         QWidget* dialog = visibleTopLevel("AboutDialog");
@@ -170,6 +171,8 @@ private slots:
         const QStringList texts = labelTexts(dialog);
         QCOMPARE(texts[1], QStringLiteral("<b>Computer ID:</b> ..."));
         QCOMPARE(texts[2], QStringLiteral("<b>Description:</b> fourth text"));
+        // Both forms carry the same legal notice.
+        QCOMPARE(texts[5], qmlNotice);
     }
 
     // Last: the application quits.
