@@ -14,12 +14,17 @@ int main(int argc, char* argv[])
         && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
 
-    QApplication app(argc, argv);
+    // Every argument belongs to the command: Qt would otherwise take options such as --style
+    // for itself. Qt settings come from the environment (QT_QPA_PLATFORM and friends).
+    QStringList args;
+    for (int i = 1; i < argc; ++i)
+        args << QString::fromLocal8Bit(argv[i]);
+    int qtArgc = 1;
+    QApplication app(qtArgc, argv);
     QCoreApplication::setOrganizationName(QStringLiteral("Corvane Software"));
     QCoreApplication::setApplicationName(QStringLiteral("Pelmora"));
     QCoreApplication::setApplicationVersion(QStringLiteral(PLM_HOST_VERSION));
 
-    const QStringList args = QCoreApplication::arguments().mid(1);
     if (args.isEmpty())
         return HostCommands::usageError(QStringLiteral("no command given"));
     const HostCommand* command = HostCommands::find(args.first());

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QDialog>
+
+class QCloseEvent;
+
+// The reusable modeless About dialog. Closing it by any means only hides it, so the host's
+// next request shows the same dialog again.
+class AboutDialog : public QDialog
+{
+    Q_OBJECT
+
+public:
+    explicit AboutDialog(QWidget* parent = nullptr);
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+};

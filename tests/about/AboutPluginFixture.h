@@ -1,0 +1,40 @@
+#pragma once
+
+#include "AboutInterface.h"
+
+#include <QPluginLoader>
+#include <QPointer>
+#include <QStringList>
+
+#include <functional>
+
+class QDialog;
+class QLabel;
+class QWidget;
+
+// The built libinfopanel, loaded and cast the way a host does.
+class AboutPluginFixture
+{
+public:
+    AboutPluginFixture();
+
+    QPluginLoader& loader() { return m_loader; }
+    // The plugin object cast to the host's interface (nullptr if that fails).
+    AboutInterface* about();
+    // Deletes the current plugin object, so the next about() starts from a new one with empty
+    // state, and deletes the windows the old one left behind.
+    void freshPlugin();
+
+private:
+    QPluginLoader m_loader;
+};
+
+// The labels of an About dialog, top to bottom.
+QList<QLabel*> aboutLabels(QWidget* dialog);
+QStringList labelTexts(QWidget* dialog);
+
+// The visible top-level widget of the given class, or nullptr.
+QWidget* visibleTopLevel(const char* className);
+
+// Runs `answer` on the next modal dialog once it is shown (the caller is about to block in it).
+void answerNextModal(std::function<void(QDialog*)> answer);

@@ -1,0 +1,186 @@
+// The widget About dialog through the host's interface: what each row says, the reusable
+// modeless dialog, and the modal dialog built for one call.
+#include "AboutPluginFixture.h"
+#include "TestMain.h"
+
+#include <QDate>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QTest>
+
+namespace {
+
+const QString kVersion = QStringLiteral("4.7.1");
+const QString kWebsite = QStringLiteral(ABOUT_WEBSITE_URL);
+const QString kHelpDesk = QStringLiteral(ABOUT_HELPDESK_URL);
+
+QString currentYear()
+{
+    return QString::number(QDate::currentDate().year());
+}
+
+} // namespace
+
+class AboutDialogTest : public QObject
+{
+    Q_OBJECT
+
+    AboutPluginFixture m_plugin;
+
+private slots:
+    void initTestCase()
+    {
+        QCoreApplication::setApplicationVersion(kVersion);
+        QVERIFY2(m_plugin.about(), qPrintable(m_plugin.loader().errorString()));
+    }
+
+    void init() { m_plugin.freshPlugin(); }
+
+    void rowsShowWhatTheHostGave()
+    {
+        m_plugin.about()->showWindow(QStringLiteral("C02-XYZ-42"), QStringLiteral("Licensed to Ann"));
+        QWidget* dialog = visibleTopLevel("AboutDialog");
+        QVERIFY(dialog);
+        QCOMPARE(dialog->windowTitle(), QStringLiteral("About Pelmora"));
+        QVERIFY(dialog->minimumWidth() >= 300);
+        QVERIFY(!dialog->isModal());
+
+        const QList<QLabel*> labels = aboutLabels(dialog);
+        QCOMPARE(labels.size(), 7);
+        const QStringList texts = labelTexts(dialog);
+        QCOMPARE(texts[0], QStringLiteral("<center><h2>Pelmora (version: 4.7.1)</h2></<center>"));
+        QCOMPARE(texts[1], QStringLiteral("<b>Computer ID:</b> C02-XYZ-42"));
+        QCOMPARE(texts[2], QStringLiteral("<b>Description:</b> Licensed to Ann"));
+        QCOMPARE(texts[3], QStringLiteral("Website: <a href=\"%1\">%1</a>").arg(kWebsite));
+        QCOMPARE(texts[4], QStringLiteral("Help Desk: <a href=\"%1\">%1</a>").arg(kHelpDesk));
+        QVERIFY(!texts[5].isEmpty());
+        QVERIFY(!Qt::mightBeRichText(texts[5]));
+        QVERIFY(texts[6].startsWith(QLatin1String("<b><center>Pelmora ")));
+        QVERIFY(texts[6].endsWith(QLatin1String("</b>")));
+        QVERIFY2(texts[6].contains(currentYear()), qPrintable(texts[6]));
+
+        // The addresses open in the browser; the other rows can only be selected.
+        for (int row : {3, 4}) {
+            QVERIFY(labels[row]->openExternalLinks());
+            QCOMPARE(labels[row]->textInteractionFlags(), Qt::TextBrowserInteraction);
+        }
+        for (int row : {0, 1, 2, 5, 6}) {
+            QCOMPARE(labels[row]->textInteractionFlags(), Qt::TextSelectableByMouse);
+            QVERIFY(labels[row]->wordWrap());
+        }
+
+        auto* buttons = dialog->findChild<QDialogButtonBox*>();
+        QVERIFY(buttons);
+        QCOMPARE(buttons->standardButtons(), QDialogButtonBox::Close);
+    }
+
+    void emptyValuesOnFirstShow()
+    {
+        m_plugin.about()->showWindow(QString(), QString());
+        QWidget* dialog = visibleTopLevel("AboutDialog");
+        QVERIFY(dialog);
+        const QStringList texts = labelTexts(dialog);
+        QCOMPARE(texts[1], QStringLiteral("<b>Computer ID:</b> ..."));
+        QCOMPARE(texts[2], QStringLiteral("<b>Description:</b> "));
+    }
+
+    void reusedDialogKeepsItsFirstValues()
+    {
+        AboutInterface* about = m_plugin.about();
+        about->showWindow(QStringLiteral("A"), QStringLiteral("first"));
+        QPointer<QWidget> dialog = visibleTopLevel("AboutDialog");
+        QVERIFY(dialog);
+        dialog->close();
+        QVERIFY(!dialog->isVisible());
+
+        about->showWindow(QStringLiteral("B"), QStringLiteral("second"));
+        QCOMPARE(visibleTopLevel("AboutDialog"), dialog.data());
+        const QStringList texts = labelTexts(dialog);
+        QCOMPARE(texts[1], QStringLiteral("<b>Computer ID:</b> A"));
+        QCOMPARE(texts[2], QStringLiteral("<b>Description:</b> first"));
+        QCOMPARE(aboutLabels(dialog).size(), 7);
+    }
+
+    void closingOnlyHides_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("title bar") << "title bar";
+        QTest::newRow("Close button") << "Close button";
+        QTest::newRow("Escape") << "Escape";
+    }
+
+    void closingOnlyHides()
+    {
+        QFETCH(QString, how);
+        AboutInterface* about = m_plugin.about();
+        about->showWindow(QStringLiteral("A"), QStringLiteral("D"));
+        QPointer<QWidget> dialog = visibleTopLevel("AboutDialog");
+        QVERIFY(dialog);
+        QVERIFY(QTest::qWaitForWindowExposed(dialog));
+
+        if (how == QLatin1String("title bar")) {
+            dialog->close();
+        } else if (how == QLatin1String("Close button")) {
+            QPushButton* close = dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Close);
+            QVERIFY(close);
+            QTest::mouseClick(close, Qt::LeftButton);
+        } else {
+            QTest::keyClick(dialog, Qt::Key_Escape);
+        }
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(dialog);
+        QVERIFY(!dialog->isVisible());
+
+        about->showWindow(QString(), QString());
+        QVERIFY(dialog);
+        QVERIFY(dialog->isVisible());
+    }
+
+    void onceShowsANewModalDialogPerCall()
+    {
+        AboutInterface* about = m_plugin.about();
+        about->showWindow(QStringLiteral("A"), QStringLiteral("D"));
+        visibleTopLevel("AboutDialog")->hide();
+
+        struct Seen
+        {
+            QPointer<QDialog> dialog;
+            QByteArray className;
+            Qt::WindowModality modality = Qt::NonModal;
+            QStringList texts;
+        };
+        QList<Seen> seen;
+        const auto record = [&seen](QDialog* dialog) {
+            seen.append({dialog, dialog->metaObject()->className(), dialog->windowModality(),
+                         labelTexts(dialog)});
+            QTest::keyClick(dialog, Qt::Key_Escape);
+        };
+
+        // An empty description keeps the one given before.
+        answerNextModal(record);
+        about->showWindowOnce(QStringLiteral("B"), QString());
+        QCOMPARE(seen.size(), 1);
+        QVERIFY2(!seen[0].dialog, "the dialog must be gone when the call returns");
+
+        answerNextModal(record);
+        about->showWindowOnce(QString(), QStringLiteral("E"));
+        QCOMPARE(seen.size(), 2);
+        QVERIFY(!seen[1].dialog);
+
+        for (const Seen& s : seen) {
+            QCOMPARE(s.className, QByteArray("QDialog"));
+            QCOMPARE(s.modality, Qt::ApplicationModal);
+            QCOMPARE(s.texts.size(), 7);
+        }
+        QCOMPARE(seen[0].texts[1], QStringLiteral("<b>Computer ID:</b> B"));
+        QCOMPARE(seen[0].texts[2], QStringLiteral("<b>Description:</b> D"));
+        QCOMPARE(seen[1].texts[1], QStringLiteral("<b>Computer ID:</b> ..."));
+        QCOMPARE(seen[1].texts[2], QStringLiteral("<b>Description:</b> E"));
+    }
+};
+
+PLM_TEST_MAIN(AboutDialogTest)
+#include "tst_about_dialog.moc"
