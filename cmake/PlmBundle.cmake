@@ -19,12 +19,16 @@ endfunction()
 
 # plm_add_plugin_logic(<target> SOURCES ...)
 # The deciding code of a plugin: a static library that the plugin, tests, benchmarks and
-# fuzz targets all link.
+# fuzz targets all link. Inside the plugin it stays private: the library shows the host
+# its entry points only.
 function(plm_add_plugin_logic target)
     cmake_parse_arguments(ARG "" "" "SOURCES" ${ARGN})
     add_library(${target} STATIC ${ARG_SOURCES})
     target_include_directories(${target} PUBLIC "${CMAKE_CURRENT_SOURCE_DIR}")
-    set_target_properties(${target} PROPERTIES POSITION_INDEPENDENT_CODE ON)
+    set_target_properties(${target} PROPERTIES
+        POSITION_INDEPENDENT_CODE ON
+        CXX_VISIBILITY_PRESET hidden
+        VISIBILITY_INLINES_HIDDEN ON)
     plm_keep_unloadable(${target})
 endfunction()
 
