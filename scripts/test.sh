@@ -1,7 +1,55 @@
 #!/usr/bin/env bash
-# The whole test job on a fresh Debian machine: install what is missing, build, run every test.
+# The whole test job on a fresh Debian machine: install what is missing, then
+#   1. the normal build and every test,
+#   2. every test again under AddressSanitizer + UndefinedBehaviorSanitizer,
+#   3. the concurrency tests under ThreadSanitizer,
+#   4. each libFuzzer target for a short, bounded time from its seed corpus,
+#   5. clang-tidy over the product's code.
+# Any failure, and any sanitizer report (also from a child process), fails the run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
+
+started=$SECONDS
+stage() { printf '\n===== %s (%ds so far)\n' "$*" "$((SECONDS - started))"; }
+
+# Sanitizers write their reports into this folder instead of only to standard error, so
+# a report from a child process that a test does not look at still fails the run.
+reports=$(mktemp -d)
+trap 'rm -rf "$reports"' EXIT
+no_reports() {
+    if compgen -G "$reports/*" >/dev/null; then
+        echo "sanitizer reports:"
+        cat "$reports"/*
+        return 1
+    fi
+}
+
+stage "normal build and every test"
 scripts/build.sh default
-ctest --test-dir build --output-on-failure --timeout 600
+ctest --test-dir build --output-on-failure --timeout 600 -LE fuzz
+
+stage "AddressSanitizer + UndefinedBehaviorSanitizer: every test"
+scripts/build.sh asan
+ASAN_OPTIONS="log_path=$reports/asan:detect_leaks=1:abort_on_error=1" \
+UBSAN_OPTIONS="log_path=$reports/ubsan:print_stacktrace=1:halt_on_error=1" \
+LSAN_OPTIONS="suppressions=$PWD/tests/sanitizers/lsan.supp" \
+    ctest --test-dir build-asan --output-on-failure --timeout 900 -LE fuzz
+no_reports
+
+stage "ThreadSanitizer: the concurrency tests"
+cmake --preset tsan >/dev/null
+ninja -C build-tsan plm-host $(ctest --test-dir build-tsan -N -L concurrency | awk '/Test +#/ { print $3 }')
+TSAN_OPTIONS="log_path=$reports/tsan:halt_on_error=1:second_deadlock_stack=1:suppressions=$PWD/tests/sanitizers/tsan.supp" \
+    ctest --test-dir build-tsan --output-on-failure --timeout 1200 -L concurrency
+no_reports
+
+stage "libFuzzer targets"
+cmake --preset fuzz >/dev/null
+ninja -C build-fuzz fuzzers
+ctest --test-dir build-fuzz --output-on-failure -L fuzz
+
+stage "clang-tidy"
+scripts/tidy.sh build-fuzz
+
+stage "done"
