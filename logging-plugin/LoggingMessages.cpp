@@ -6,8 +6,10 @@
 #include <QThread>
 #include <QTime>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <ctime>
 
 // How closing and the handler stay apart
 //
@@ -62,6 +64,17 @@ void qt_message_proxy(QtMsgType type, const QMessageLogContext& context, const Q
         logger->processor(type, context, message);
     else
         writeAsDefault(type, context, message);
+}
+
+// The local time of day, as QTime::currentTime() gives it, but without Qt's call of tzset()
+// per call, which reads the time zone file each time: a third of the handler's cost.
+QTime currentTimeOfDay()
+{
+    timespec now{};
+    tm local{};
+    if (::clock_gettime(CLOCK_REALTIME, &now) != 0 || !::localtime_r(&now.tv_sec, &local))
+        return QTime::currentTime();
+    return QTime(local.tm_hour, local.tm_min, std::min(local.tm_sec, 59), int(now.tv_nsec / 1000000));
 }
 
 void waitForOtherHandlerCalls()
@@ -142,7 +155,7 @@ void LoggingMessages::processor(QtMsgType type, const QMessageLogContext& contex
         writeAsDefault(type, context, message);
         return;
     }
-    const QString timeStamp = LoggingMessagesDetail::formatTimeStamp(QTime::currentTime());
+    const QString timeStamp = LoggingMessagesDetail::formatTimeStamp(currentTimeOfDay());
     const QString line = LoggingMessagesDetail::formatMessage(type, message, timeStamp);
     if (m_file.isOpen() && !line.isEmpty())
         m_stream << line << Qt::endl;  // endl flushes through to the file
