@@ -21,7 +21,7 @@
 
 namespace {
 
-constexpr int kRepeats = 3;
+constexpr int kRepeats = 5;
 constexpr char kText[] = "download 42: fetched chunk %d of 5000 (65536 bytes) from 127.0.0.1";
 
 // Runs body(thread, count) on `threads` threads, `total` messages in all; returns messages/s.
@@ -36,15 +36,6 @@ double messagesPerSecond(int threads, int total, Body body)
     for (std::thread& w : workers)
         w.join();
     return (total / threads * threads) / (double(timer.nsecsElapsed()) / 1e9);
-}
-
-template <class Body>
-double best(int threads, int total, Body body)
-{
-    double top = 0;
-    for (int i = 0; i < kRepeats; ++i)
-        top = std::max(top, messagesPerSecond(threads, total, body));
-    return top;
 }
 
 // The baseline: what the handler does for an info message, in plain C.
@@ -98,25 +89,29 @@ int main(int argc, char* argv[])
     ::close(console);
 
     logging->install(appData, QStringLiteral("bench.ini"));
-    const auto viaHandler = [](int, int count) {
-        for (int i = 0; i < count; ++i)
-            qInfo(kText, i);
-    };
-    const double handler1 = best(1, total, viaHandler);
-    const double handler8 = best(8, total, viaHandler);
-    logging->close();
-
     PlainLogger plain;
     const QByteArray plainFile = QFile::encodeName(appData + QStringLiteral("/logs/plain.txt"));
     plain.fd = ::open(plainFile.constData(), O_WRONLY | O_CREAT | O_APPEND, 0600);
     if (plain.fd < 0)
         return 1;
+
+    const auto viaHandler = [](int, int count) {
+        for (int i = 0; i < count; ++i)
+            qInfo(kText, i);
+    };
     const auto viaPlain = [&plain](int, int count) {
         for (int i = 0; i < count; ++i)
             plain.log(i);
     };
-    const double plain1 = best(1, total, viaPlain);
-    const double plain8 = best(8, total, viaPlain);
+    // Handler and baseline take turns, so a change in the machine's load hits both alike.
+    double handler1 = 0, plain1 = 0, handler8 = 0, plain8 = 0;
+    for (int i = 0; i < kRepeats; ++i) {
+        handler1 = std::max(handler1, messagesPerSecond(1, total, viaHandler));
+        plain1 = std::max(plain1, messagesPerSecond(1, total, viaPlain));
+        handler8 = std::max(handler8, messagesPerSecond(8, total, viaHandler));
+        plain8 = std::max(plain8, messagesPerSecond(8, total, viaPlain));
+    }
+    logging->close();
     ::close(plain.fd);
 
     std::fflush(stdout);
