@@ -2,11 +2,12 @@
 // one that ends with a fatal message, and the many-threads stress run.
 //
 //   logging_child PLUGIN DATA_DIR fatal TEXT
-//   logging_child PLUGIN DATA_DIR stress THREADS PER_THREAD SWITCH_CYCLES
+//   logging_child PLUGIN DATA_DIR stress THREADS PER_THREAD SWITCH_CYCLES [delete-midway]
 //
 // Stress: each thread emits PER_THREAD info messages "t<thread> m<number> <payload>"
 // while the main thread switches logging off and on SWITCH_CYCLES times, spread over the
-// run; with cycles, thread 0 also sends close requests now and then.
+// run; with cycles, thread 0 also sends close requests now and then. With delete-midway
+// the plugin object is deleted while the threads are halfway through.
 #include "LoggingInterface.h"
 
 #include <QCoreApplication>
@@ -22,8 +23,9 @@ namespace {
 
 constexpr char kPayload[] = "abcdefghijklmnopqrstuvwxyz-0123456789-ABCDEFGHIJKLMNOPQRSTUVWXYZ";
 
-int stress(LoggingInterface* log, int threads, int perThread, int cycles)
+int stress(QPluginLoader& loader, int threads, int perThread, int cycles, bool deleteMidway)
 {
+    auto* log = qobject_cast<LoggingInterface*>(loader.instance());
     std::atomic<int> emitted{0};
     std::vector<std::thread> workers;
     for (int t = 0; t < threads; ++t) {
@@ -45,6 +47,11 @@ int stress(LoggingInterface* log, int threads, int perThread, int cycles)
         while (emitted.load(std::memory_order_relaxed) < due)
             QThread::yieldCurrentThread();
         log->switchLogging(k % 2 == 1);
+    }
+    if (deleteMidway) {
+        while (emitted.load(std::memory_order_relaxed) < total / 2)
+            QThread::yieldCurrentThread();
+        delete loader.instance();
     }
     for (std::thread& w : workers)
         w.join();
@@ -74,8 +81,9 @@ int main(int argc, char* argv[])
         qFatal("%s", qUtf8Printable(args.at(4)));
         return 0;  // not reached: Qt ends the process after the handler
     }
-    if (mode == QLatin1String("stress") && args.size() == 7) {
-        const int rc = stress(log, args.at(4).toInt(), args.at(5).toInt(), args.at(6).toInt());
+    if (mode == QLatin1String("stress") && (args.size() == 7 || args.size() == 8)) {
+        const bool deleteMidway = args.size() == 8 && args.at(7) == QLatin1String("delete-midway");
+        const int rc = stress(loader, args.at(4).toInt(), args.at(5).toInt(), args.at(6).toInt(), deleteMidway);
         // Ends as the host does when it unloads the plugin: the object goes while logging.
         delete loader.instance();
         return rc;

@@ -86,12 +86,15 @@ class LoggingStressTest : public QObject
 private slots:
     void withoutSwitching();
     void whileSwitching();
+    void objectDeletedWhileLogging();
 
 private:
-    ChildRun runChild(int cycles);
+    ChildRun runChild(int cycles, bool deleteMidway = false);
+    // Checks that every message is in the file or, raw, on standard error, exactly once.
+    void checkNoneLost(const ChildRun& run);
 };
 
-ChildRun LoggingStressTest::runChild(int cycles)
+ChildRun LoggingStressTest::runChild(int cycles, bool deleteMidway)
 {
     ChildRun run;
     QTemporaryDir tmp;
@@ -104,9 +107,11 @@ ChildRun LoggingStressTest::runChild(int cycles)
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("QT_FORCE_STDERR_LOGGING"), QStringLiteral("1"));
     child.setProcessEnvironment(env);
-    child.start(QStringLiteral(LOGGING_CHILD),
-                {QStringLiteral(JOURNAL_PLUGIN_PATH), dataDir, QStringLiteral("stress"), QString::number(kThreads),
-                 QString::number(kPerThread), QString::number(cycles)});
+    QStringList args = {QStringLiteral(JOURNAL_PLUGIN_PATH), dataDir, QStringLiteral("stress"),
+                        QString::number(kThreads), QString::number(kPerThread), QString::number(cycles)};
+    if (deleteMidway)
+        args << QStringLiteral("delete-midway");
+    child.start(QStringLiteral(LOGGING_CHILD), args);
     if (!child.waitForFinished(-1))
         return run;
     run.exitCode = child.exitCode();
@@ -141,12 +146,8 @@ void LoggingStressTest::withoutSwitching()
     QCOMPARE(run.out.mid(1), run.logLines);
 }
 
-void LoggingStressTest::whileSwitching()
+void LoggingStressTest::checkNoneLost(const ChildRun& run)
 {
-    const ChildRun run = runChild(kSwitchCycles);
-    QCOMPARE(run.status, QProcess::NormalExit);
-    QCOMPARE(run.exitCode, 0);
-
     Tally tally;
     for (const QString& line : run.logLines) {
         const auto m = fileLine().match(line);
@@ -173,15 +174,33 @@ void LoggingStressTest::whileSwitching()
         for (int n = 0; n < kPerThread; ++n)
             QVERIFY2(tally.seen[t][n] == 1, qPrintable(QStringLiteral("t%1 m%2 seen %3 times").arg(t).arg(n).arg(tally.seen[t][n])));
     }
-
-    qsizetype switchLines = 0;
     for (const QString& line : run.out) {
         QVERIFY2(isConsoleText(line) || fileLine().match(line).hasMatch(),
                  qPrintable(QStringLiteral("broken console line: ") + line));
-        if (line.startsWith(QLatin1String("~ Logging: ")))
-            ++switchLines;
     }
+}
+
+void LoggingStressTest::whileSwitching()
+{
+    const ChildRun run = runChild(kSwitchCycles);
+    QCOMPARE(run.status, QProcess::NormalExit);
+    QCOMPARE(run.exitCode, 0);
+    checkNoneLost(run);
+    if (QTest::currentTestFailed())
+        return;
+    const auto switchLines = std::count_if(run.out.begin(), run.out.end(), [](const QString& line) {
+        return line.startsWith(QLatin1String("~ Logging: "));
+    });
     QCOMPARE(switchLines, 2 * kSwitchCycles);
+}
+
+void LoggingStressTest::objectDeletedWhileLogging()
+{
+    // The host unloading the plugin mid-run: the object goes while threads still log.
+    const ChildRun run = runChild(0, true);
+    QCOMPARE(run.status, QProcess::NormalExit);
+    QCOMPARE(run.exitCode, 0);
+    checkNoneLost(run);
 }
 
 PLM_TEST_MAIN(LoggingStressTest)
