@@ -336,7 +336,7 @@ void LoggingPluginTest::installWhileActiveChangesNothing()
     oldFile.close();
     QVERIFY(setAgeInDays(old, 20));
 
-    QTest::qWait(1100);  // a new start-up would name a new file by now
+    // Another data directory would get its own folder and file were the call not skipped.
     log->install(m_tmp->filePath(QStringLiteral("Other")), QStringLiteral("other.ini"));
     log->install(m_appData, QStringLiteral("s.ini"));
     qInfo("same file");
