@@ -110,13 +110,25 @@ void LoggingConsoleTest::messagesOnTheConsole()
 
 void LoggingConsoleTest::switchLines()
 {
-    const Run off = host(logArgs() + QStringList{"--switch", "off", "--emit", "info", "while off"});
-    QCOMPARE(off.exitCode, 0);
+    // Switching on while logging: only the switch line, no second start.
+    const Run alreadyOn = host(logArgs() + QStringList{"--switch", "on", "--emit", "info", "once"});
+    QCOMPARE(alreadyOn.exitCode, 0);
     const QStringList files = logFiles(logsDir());
     QCOMPARE(files.size(), 1);
-    QCOMPARE(off.out, (QStringList{QStringLiteral("Save Logs in: ") + files.first(), QStringLiteral("~ Logging: Disable")}));
+    QCOMPARE(alreadyOn.out.size(), 3);
+    QCOMPARE(alreadyOn.out.at(0), QStringLiteral("Save Logs in: ") + files.first());
+    QCOMPARE(alreadyOn.out.at(1), QStringLiteral("~ Logging: Enable"));
+    QVERIFY(taggedLine(QStringLiteral("D:"), QStringLiteral("once")).match(alreadyOn.out.at(2)).hasMatch());
+    QCOMPARE(lines(files.first()), QStringList{alreadyOn.out.at(2)});
+    QVERIFY(QFile::remove(files.first()));  // the next run may start within the same second
+
+    const Run off = host(logArgs() + QStringList{"--switch", "off", "--emit", "info", "while off"});
+    QCOMPARE(off.exitCode, 0);
+    const QStringList offFiles = logFiles(logsDir());
+    QCOMPARE(offFiles.size(), 1);
+    QCOMPARE(off.out, (QStringList{QStringLiteral("Save Logs in: ") + offFiles.first(), QStringLiteral("~ Logging: Disable")}));
     QVERIFY(off.err.contains(QStringLiteral("while off")));
-    QVERIFY(lines(files.first()).isEmpty());
+    QVERIFY(lines(offFiles.first()).isEmpty());
 
     const Run stillOff = host(logArgs() + QStringList{"--emit", "info", "next start"});
     QCOMPARE(stillOff.exitCode, 0);
