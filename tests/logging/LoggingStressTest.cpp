@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <algorithm>
 #include <vector>
 
 using namespace LogTestFiles;
@@ -45,6 +46,17 @@ struct Tally
             return false;
         ++seen[t][n];
         return true;
+    }
+    // The first message not seen exactly once, or an empty string.
+    QString firstMiscount() const
+    {
+        for (int t = 0; t < kThreads; ++t) {
+            for (int n = 0; n < kPerThread; ++n) {
+                if (seen[t][n] != 1)
+                    return QStringLiteral("t%1 m%2 seen %3 times").arg(t).arg(n).arg(seen[t][n]);
+            }
+        }
+        return QString();
     }
     void addOrdered(const QRegularExpressionMatch& m)
     {
@@ -133,12 +145,13 @@ void LoggingStressTest::withoutSwitching()
     Tally tally;
     for (const QString& line : run.logLines) {
         const auto m = fileLine().match(line);
-        QVERIFY2(m.hasMatch(), qPrintable(QStringLiteral("broken line: ") + line));
+        if (!m.hasMatch())
+            QFAIL(qPrintable(QStringLiteral("broken line: ") + line));
         tally.addOrdered(m);
     }
     QVERIFY(tally.inOrder);
-    for (const auto& thread : tally.seen)
-        QVERIFY(std::all_of(thread.begin(), thread.end(), [](int n) { return n == 1; }));
+    const QString miscount = tally.firstMiscount();
+    QVERIFY2(miscount.isEmpty(), qPrintable(miscount));
 
     // The console got the same lines in the same order, after the start line.
     QVERIFY(!run.out.isEmpty());
@@ -151,7 +164,8 @@ void LoggingStressTest::checkNoneLost(const ChildRun& run)
     Tally tally;
     for (const QString& line : run.logLines) {
         const auto m = fileLine().match(line);
-        QVERIFY2(m.hasMatch(), qPrintable(QStringLiteral("broken line in the file: ") + line));
+        if (!m.hasMatch())
+            QFAIL(qPrintable(QStringLiteral("broken line in the file: ") + line));
         tally.addOrdered(m);
     }
     QVERIFY(tally.inOrder);
@@ -166,17 +180,16 @@ void LoggingStressTest::checkNoneLost(const ChildRun& run)
             ++onStderr;
         } else {
             // Besides them only close requests that came while logging was off.
-            QVERIFY2(line == QLatin1String("LOG_CLOSE"), qPrintable(QStringLiteral("broken line on stderr: ") + line));
+            if (line != QLatin1String("LOG_CLOSE"))
+                QFAIL(qPrintable(QStringLiteral("broken line on stderr: ") + line));
         }
     }
-    QVERIFY2(inFile > 0 && onStderr > 0, "the switching did not fall within the run");
-    for (int t = 0; t < kThreads; ++t) {
-        for (int n = 0; n < kPerThread; ++n)
-            QVERIFY2(tally.seen[t][n] == 1, qPrintable(QStringLiteral("t%1 m%2 seen %3 times").arg(t).arg(n).arg(tally.seen[t][n])));
-    }
+    QVERIFY2(inFile > 0 && onStderr > 0, "the run did not split between the file and the default output");
+    const QString miscount = tally.firstMiscount();
+    QVERIFY2(miscount.isEmpty(), qPrintable(miscount));
     for (const QString& line : run.out) {
-        QVERIFY2(isConsoleText(line) || fileLine().match(line).hasMatch(),
-                 qPrintable(QStringLiteral("broken console line: ") + line));
+        if (!isConsoleText(line) && !fileLine().match(line).hasMatch())
+            QFAIL(qPrintable(QStringLiteral("broken console line: ") + line));
     }
 }
 
