@@ -57,7 +57,7 @@ std::variant<AboutRequest, QString> parseArguments(const QStringList& args)
         const QString& option = args[i];
         if (i + 1 >= args.size())
             return QStringLiteral("%1 needs a value").arg(option);
-        const QString value = args[++i];
+        const QString& value = args[++i];
         if (option == QLatin1String("--form")) {
             static const QStringList kForms = {QStringLiteral("modeless"), QStringLiteral("once"),
                                                QStringLiteral("qml"), QStringLiteral("qml-payload")};
