@@ -4,8 +4,10 @@
 #include <QStringDecoder>
 
 #include <cerrno>
+#include <cstdint>
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/mman.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -19,15 +21,34 @@ QString startFailure(const QString& executable, int error)
     return QStringLiteral("The program \u201C%1\u201D could not be started: %2").arg(executable, qt_error_string(error));
 }
 
+// Buffers for large outputs ask for huge pages where the platform has them: touching
+// fresh memory page by page costs far more than the copy itself on some machines.
+void adviseHugePages(void* data, size_t bytes)
+{
+#ifdef MADV_HUGEPAGE
+    constexpr uintptr_t kHuge = 2 * 1024 * 1024;
+    const uintptr_t begin = (reinterpret_cast<uintptr_t>(data) + kHuge - 1) & ~(kHuge - 1);
+    const uintptr_t end = (reinterpret_cast<uintptr_t>(data) + bytes) & ~(kHuge - 1);
+    if (end > begin)
+        ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+#else
+    Q_UNUSED(data);
+    Q_UNUSED(bytes);
+#endif
+}
+
 } // namespace
 
 QString decodeProcessOutput(const QByteArray& bytes)
 {
     // A byte-order mark stays part of the text: nothing is added, dropped or repaired.
     QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom);
-    QString text = decoder(bytes);
+    QString text(decoder.requiredSpace(bytes.size()), Qt::Uninitialized);
+    adviseHugePages(text.data(), size_t(text.size()) * sizeof(QChar));
+    const QChar* end = decoder.appendToBuffer(text.data(), bytes);
     if (decoder.hasError())
         return QString();
+    text.resize(end - text.constData());
     return text;
 }
 
@@ -64,13 +85,22 @@ ProcessResult runProcess(const QString& executable, const QStringList& arguments
         return {127, startFailure(executable, spawnError)};
     }
 
+#ifdef F_SETPIPE_SZ
+    ::fcntl(pipeEnds[0], F_SETPIPE_SZ, 1024 * 1024);  // fewer wake-ups for chatty children
+#endif
+    // The bytes are read straight into the collected array, which grows by doubling.
     QByteArray collected;
-    char buffer[64 * 1024];
+    constexpr qsizetype kReadSize = 256 * 1024;
     for (;;) {
-        const ssize_t n = ::read(pipeEnds[0], buffer, sizeof buffer);
-        if (n > 0)
-            collected.append(buffer, n);
-        else if (n == 0 || errno != EINTR)
+        const qsizetype used = collected.size();
+        if (collected.capacity() - used < kReadSize) {
+            collected.reserve(qMax(collected.capacity() * 2, used + kReadSize));
+            adviseHugePages(collected.data(), size_t(collected.capacity()));
+        }
+        collected.resize(used + kReadSize);  // the new bytes are not initialised
+        const ssize_t n = ::read(pipeEnds[0], collected.data() + used, size_t(kReadSize));
+        collected.resize(used + qMax<ssize_t>(n, 0));
+        if (n == 0 || (n < 0 && errno != EINTR))
             break;
     }
     ::close(pipeEnds[0]);
