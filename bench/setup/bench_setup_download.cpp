@@ -13,7 +13,9 @@
 #include <QThread>
 #include <QUrl>
 
+#include <algorithm>
 #include <cstdio>
+#include <vector>
 
 namespace {
 
@@ -50,7 +52,7 @@ int main(int argc, char* argv[])
         return 1;
     }
     bool allWithin = true;
-    std::printf("%-8s %12s %12s %8s %14s\n", "size", "ours MiB/s", "curl MiB/s", "ratio", "RSS growth MiB");
+    std::printf("medians of 5 interleaved runs each\n%-8s %12s %12s %8s %14s\n", "size", "ours MiB/s", "curl MiB/s", "ratio", "peak RSS growth MiB");
     for (const qint64 sizeMiB : {64LL, 512LL}) {
         const qint64 bytes = sizeMiB * 1024 * 1024;
         const QString source = dir.filePath(QStringLiteral("source.bin"));
@@ -58,29 +60,35 @@ int main(int argc, char* argv[])
         SendfileHttpServer server(source);
         const QString url = QStringLiteral("http://127.0.0.1:%1/node-v24.11.1.pkg").arg(server.port());
         const QString target = dir.filePath(QStringLiteral("node-v24.11.1.pkg"));
-        const int runs = 3;
-
-        const double curlSeconds = BenchSupport::medianSeconds(runs, [&] {
-            QProcess::execute(curl, {QStringLiteral("-s"), QStringLiteral("-o"), target, url});
-            QFile::remove(target);
-        });
-
+        // Interleaved, so that both see the same state of the disk's write-back.
+        const int runs = 5;
         const InstallLog log(dir.filePath(QStringLiteral("install.txt")));
         CountingStatus status;
         qint64 growth = 0;
-        const double oursSeconds = BenchSupport::medianSeconds(runs, [&] {
-            // On a thread of its own, as the pipeline runs it.
-            BenchSupport::resetPeakResident();
-            const qint64 before = BenchSupport::residentBytes();
-            QThread* worker = QThread::create([&] { download(QUrl(url), target, log, status); });
-            worker->start();
-            worker->wait();
-            delete worker;
-            growth = std::max(growth, BenchSupport::peakResidentBytes() - before);
+        std::vector<double> curlTimes, ourTimes;
+        for (int run = 0; run < runs; ++run) {
+            curlTimes.push_back(BenchSupport::medianSeconds(1, [&] {
+                QProcess::execute(curl, {QStringLiteral("-s"), QStringLiteral("-o"), target, url});
+            }));
+            QFile::remove(target);
+            ourTimes.push_back(BenchSupport::medianSeconds(1, [&] {
+                // On a thread of its own, as the pipeline runs it.
+                BenchSupport::resetPeakResident();
+                const qint64 before = BenchSupport::residentBytes();
+                QThread* worker = QThread::create([&] { download(QUrl(url), target, log, status); });
+                worker->start();
+                worker->wait();
+                delete worker;
+                growth = std::max(growth, BenchSupport::peakResidentBytes() - before);
+            }));
             if (QFileInfo(target).size() != bytes)
                 std::printf("size mismatch\n");
             QFile::remove(target);
-        });
+        }
+        std::sort(curlTimes.begin(), curlTimes.end());
+        std::sort(ourTimes.begin(), ourTimes.end());
+        const double curlSeconds = curlTimes[runs / 2];
+        const double oursSeconds = ourTimes[runs / 2];
 
         const double ours = double(sizeMiB) / oursSeconds;
         const double theirs = double(sizeMiB) / curlSeconds;
