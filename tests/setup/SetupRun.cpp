@@ -57,13 +57,24 @@ void RecordingInstallerApp::answerAlert()
         box->reject();
 }
 
-bool RecordingInstallerApp::runToEnd(int timeoutMs)
+void RecordingInstallerApp::startRun()
 {
     buildWindow();
     connect(progress(), &QProgressBar::valueChanged, this, [this](int value) { m_barValues.append(value); });
-    QTimer answering;
-    connect(&answering, &QTimer::timeout, this, [this] { answerAlert(); });
-    answering.start(20);
+    // The alert runs its own event loop inside the report; a timer reaches into it.
+    m_answering = new QTimer(this);
+    connect(m_answering, &QTimer::timeout, this, [this] { answerAlert(); });
+    m_answering->start(20);
     start();
+}
+
+bool RecordingInstallerApp::waitForEnd(int timeoutMs)
+{
     return QTest::qWaitFor([this] { return m_terminations > 0; }, timeoutMs);
+}
+
+bool RecordingInstallerApp::runToEnd(int timeoutMs)
+{
+    startRun();
+    return waitForEnd(timeoutMs);
 }

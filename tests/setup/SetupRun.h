@@ -7,6 +7,7 @@
 #include <QMutex>
 #include <QString>
 #include <QStringList>
+#include <QTimer>
 
 #include <memory>
 
@@ -43,6 +44,9 @@ public:
     // Builds the window, starts the run and waits until the report has been dismissed
     // and the helper has terminated. False on time-out.
     bool runToEnd(int timeoutMs = 60000);
+    // The two halves of runToEnd.
+    void startRun();
+    bool waitForEnd(int timeoutMs = 60000);
 
 private:
     void answerAlert();
@@ -52,4 +56,5 @@ private:
     QList<int> m_barValues;
     QList<Alert> m_alerts;
     int m_terminations = 0;
+    QTimer* m_answering = nullptr;
 };
