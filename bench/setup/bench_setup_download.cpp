@@ -7,7 +7,9 @@
 #include "StatusSink.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
@@ -45,7 +47,12 @@ bool makeFile(const QString& path, qint64 bytes)
 int main(int argc, char* argv[])
 {
     QCoreApplication app(argc, argv);
-    QTemporaryDir dir;
+    // Files live in memory (/dev/shm) where there is one, so that the disk's write-back
+    // does not swamp what is measured: the transfer and the writing of the file.
+    const QString base = QFileInfo(QStringLiteral("/dev/shm")).isWritable() ? QStringLiteral("/dev/shm/plm-bench-XXXXXX")
+                                                                          : QDir::tempPath() + QStringLiteral("/plm-bench-XXXXXX");
+    QTemporaryDir dir(base);
+    std::printf("files in %s\n", qPrintable(dir.path()));
     const QString curl = QStringLiteral("/usr/bin/curl");
     if (!QFile::exists(curl)) {
         std::printf("curl not found; no baseline\n");
