@@ -65,8 +65,12 @@ private:
         m_socket->write(head);
         if (headOnly)
             m_route.body.clear();
+        else if (m_route.sendOnlyBytes >= 0 && m_route.sendOnlyBytes < m_route.body.size())
+            m_route.body.truncate(m_route.sendOnlyBytes);  // then closes as if the body were complete
         if (m_route.dropAfterHeaders) {
-            // Send a little of the body, then cut the connection.
+            // Send a little of the body, then cut the connection. flush() emits
+            // bytesWritten, which must not send the rest of the body meanwhile.
+            m_dropping = true;
             m_socket->write(m_route.body.left(m_route.body.size() / 4));
             m_socket->flush();
             m_socket->abort();
@@ -77,7 +81,7 @@ private:
 
     void sendMore()
     {
-        if (!m_answered || m_socket->bytesToWrite() > 0 || m_waiting)
+        if (!m_answered || m_dropping || m_socket->bytesToWrite() > 0 || m_waiting)
             return;
         if (m_offset >= m_route.body.size()) {
             m_socket->disconnectFromHost();
@@ -104,6 +108,7 @@ private:
     qsizetype m_offset = 0;
     bool m_answered = false;
     bool m_waiting = false;
+    bool m_dropping = false;
 };
 
 LocalHttpServer::LocalHttpServer()

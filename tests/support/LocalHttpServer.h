@@ -26,6 +26,7 @@ public:
         int chunkDelayMs = 0;            // pause between 64 KiB chunks, to see progress
         bool dropAfterHeaders = false;   // close the connection mid-transfer
         QByteArray redirectTo;           // with a 3xx status: the Location header
+        qsizetype sendOnlyBytes = -1;    // >= 0: announce the whole body, send this much, close
     };
 
     LocalHttpServer();

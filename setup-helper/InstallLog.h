@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+
+// The plain-text install log: one entry per call, "yyyy-MM-dd HH:mm:ss +0000" (UTC), a blank,
+// the message, a line feed. No handle is kept: every entry opens, appends and closes.
+class InstallLog
+{
+public:
+    explicit InstallLog(QString path) : m_path(std::move(path)) {}
+
+    const QString& path() const { return m_path; }
+
+    // Creates the folder that is to hold the log (with every missing parent). Throws
+    // PlatformError when it cannot be made; creates no file.
+    void prepareLog() const;
+
+    // Appends one entry. Never fails its caller: an entry that cannot be written is lost.
+    void log(const QString& message) const noexcept;
+
+    // The entry text for a message logged at the given moment.
+    static QString entry(const QDateTime& moment, const QString& message);
+
+private:
+    QString m_path;
+};

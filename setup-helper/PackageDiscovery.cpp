@@ -1,0 +1,93 @@
+#include "PackageDiscovery.h"
+
+#include "HttpTransfer.h"
+#include "InstallLog.h"
+#include "SetupErrors.h"
+
+#include <sys/utsname.h>
+
+namespace {
+
+bool isNameCharacter(QChar c)
+{
+    return c != QLatin1Char('"') && c != QLatin1Char('\'') && c != QLatin1Char('<') && c != QLatin1Char('>')
+        && c != QLatin1Char('/');
+}
+
+// The leftmost match of "node-v[^\"'<>/]+" + suffix, as a backtracking regular expression
+// with a greedy "+" finds it, computed without backtracking. Since the suffix is made of
+// name characters only, a match lies inside one run of name characters: it starts at the
+// first "node-v" of the run and ends with the run's last suffix, if that suffix begins at
+// least one character after the "node-v". Later "node-v"s of the run cannot do better.
+std::optional<QString> firstMatch(QStringView page, QStringView suffix)
+{
+    static constexpr QStringView kPrefix = u"node-v";
+    qsizetype runStart = 0;
+    while (runStart < page.size()) {
+        while (runStart < page.size() && !isNameCharacter(page[runStart]))
+            ++runStart;
+        qsizetype runEnd = runStart;
+        while (runEnd < page.size() && isNameCharacter(page[runEnd]))
+            ++runEnd;
+        const QStringView run = page.mid(runStart, runEnd - runStart);
+        const qsizetype prefixAt = run.indexOf(kPrefix);
+        if (prefixAt >= 0) {
+            const qsizetype suffixAt = run.lastIndexOf(suffix);
+            if (suffixAt >= prefixAt + kPrefix.size() + 1)
+                return run.mid(prefixAt, suffixAt + suffix.size() - prefixAt).toString();
+        }
+        runStart = runEnd;
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+QUrl normalizedBaseURL(const QString& baseURL)
+{
+    QString text = baseURL;
+    if (!text.endsWith(QLatin1Char('/')))
+        text += QLatin1Char('/');
+    const QUrl url(text, QUrl::StrictMode);
+    if (!url.isValid() || url.isRelative() || url.host().isEmpty()) {
+        throw RuntimeError(QStringLiteral("The distribution address \u201C%1\u201D is not a valid URL.").arg(baseURL));
+    }
+    return url;
+}
+
+std::optional<QString> findPackageName(QStringView page, QStringView architecture)
+{
+    // An architecture word holding a character that may not appear in a name can never
+    // be matched by the first pattern.
+    for (QChar c : architecture) {
+        if (!isNameCharacter(c))
+            return firstMatch(page, u".pkg");
+    }
+    const QString specific = QStringLiteral("-darwin-") + architecture.toString() + QStringLiteral(".pkg");
+    if (auto name = firstMatch(page, specific))
+        return name;
+    return firstMatch(page, u".pkg");
+}
+
+QString architectureWord(const QByteArray& machineHardwareName)
+{
+    return machineHardwareName == "arm64" ? QStringLiteral("arm64") : QStringLiteral("x64");
+}
+
+QByteArray machineHardwareName()
+{
+    struct utsname names;
+    if (::uname(&names) != 0)
+        return QByteArray();
+    return QByteArray(names.machine);
+}
+
+QString latestPackageName(const QUrl& directory, const QString& architecture, const InstallLog& log)
+{
+    const QString page = fetchText(directory);
+    const std::optional<QString> name = findPackageName(page, architecture);
+    if (!name)
+        throw RuntimeError(QStringLiteral("Unable to locate a Node.js macOS installer package."));
+    log.log(QStringLiteral("Selected installer for %1: %2").arg(architecture, *name));
+    return *name;
+}

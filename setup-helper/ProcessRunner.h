@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+// What a finished child reported: its exit code (or the number of the signal that ended
+// it), and everything it wrote to standard output and standard error in arrival order.
+struct ProcessResult
+{
+    int status = 0;
+    QString output;
+};
+
+// Starts executable (an absolute path, no shell) with arguments, drains its merged output
+// while it runs and waits for it to end. Never fails: a program that cannot be started
+// gives status 127 and the reason as output; output that is not UTF-8 gives "".
+// Keeps no state, so any thread may call it.
+ProcessResult runProcess(const QString& executable, const QStringList& arguments);
+
+using ProcessRunnerFunction = std::function<ProcessResult(const QString&, const QStringList&)>;
+
+// The strict decoding of a child's output: the whole text, or "" when it is not UTF-8.
+QString decodeProcessOutput(const QByteArray& bytes);

@@ -1,0 +1,46 @@
+#include "RunOutcome.h"
+
+#include "SetupErrors.h"
+
+#include <exception>
+
+RunOutcome runToOutcome(const std::function<void()>& runInstall, bool dryRun)
+{
+    QString description;
+    try {
+        runInstall();
+        return {true, dryRun ? QStringLiteral("Node.js installer dry run completed. Nothing was installed.")
+                             : QStringLiteral("Node.js installation completed.")};
+    } catch (const SetupError& error) {
+        description = error.description();
+    } catch (const std::exception& error) {
+        description = QString::fromLocal8Bit(error.what());
+    } catch (...) {
+        description = QStringLiteral("An unexpected error occurred.");
+    }
+    return {false, QStringLiteral("Node.js installation failed.\n\n") + description};
+}
+
+FinishReport finishReport(bool success, bool dryRun, const QString& message, const QString& logPath)
+{
+    FinishReport report;
+    report.detail = message;
+    if (!success) {
+        report.barValue = 0;
+        report.title = QStringLiteral("Node.js setup failed");
+        report.alertText = QStringLiteral("Node.js installation failed.");
+        report.alertInformativeText = message + QStringLiteral("\n\nLog: ") + logPath;
+        report.critical = true;
+    } else if (dryRun) {
+        report.barValue = 100;
+        report.title = QStringLiteral("Dry run completed");
+        report.alertText = QStringLiteral("Node.js installer dry run completed.");
+        report.alertInformativeText = QStringLiteral("The installer package was downloaded and removed. Node.js was not installed.");
+    } else {
+        report.barValue = 100;
+        report.title = QStringLiteral("Node.js is ready");
+        report.alertText = QStringLiteral("Node.js installation completed.");
+        report.alertInformativeText = QStringLiteral("You may begin using Pelmora.");
+    }
+    return report;
+}

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+// The product's fixed values: the programs the helper starts at their macOS paths and the
+// distribution directory it reads by default. Everything that starts a program takes its
+// path from a ProgramPaths value, so tests can point it at stand-ins.
+namespace SetupConstants {
+
+// The distribution server is a build setting; the directory path is fixed.
+#ifndef PLM_NODE_DIST_HOST
+#define PLM_NODE_DIST_HOST "nodejs.org"
+#endif
+inline QString defaultBaseURL()
+{
+    return QStringLiteral("https://" PLM_NODE_DIST_HOST "/dist/latest-v24.x/");
+}
+
+inline constexpr char kDefaultAppPath[] = "/Applications/PLM.app";
+inline constexpr char kChecksumListName[] = "SHASUMS256.txt";
+
+} // namespace SetupConstants
+
+// The outside programs of one run.
+struct ProgramPaths
+{
+    QString osascript = QStringLiteral("/usr/bin/osascript");
+    QString open = QStringLiteral("/usr/bin/open");
+    // The candidate that is asked "node --version" rather than "--version".
+    QString env = QStringLiteral("/usr/bin/env");
+    // Where a freshly installed Node.js may answer, tried in this order.
+    QStringList nodeCandidates = {
+        QStringLiteral("/usr/local/bin/node"),
+        QStringLiteral("/opt/homebrew/bin/node"),
+        QStringLiteral("/opt/local/bin/node"),
+        QStringLiteral("/usr/bin/env"),
+    };
+};

@@ -1,0 +1,241 @@
+#include "InstallLog.h"
+#include "LocalHttpServer.h"
+#include "LogReader.h"
+#include "NodeMirror.h"
+#include "PackageDiscovery.h"
+#include "SetupErrors.h"
+#include "TestMain.h"
+
+#include <QRandomGenerator>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+// The two patterns as regular expressions, to hold the linear search against.
+std::optional<QString> regexSearch(const QString& page, const QString& architecture)
+{
+    for (const QString& pattern : {QStringLiteral("node-v[^\"'<>/]+-darwin-") + architecture + QStringLiteral("\\.pkg"),
+                                   QStringLiteral("node-v[^\"'<>/]+\\.pkg")}) {
+        const QRegularExpressionMatch match = QRegularExpression(pattern).match(page);
+        if (match.hasMatch())
+            return match.captured();
+    }
+    return std::nullopt;
+}
+
+QString row(const QString& name)
+{
+    return QStringLiteral("<tr><td><a href='/dist/latest-v24.x/%1'>%1</a></td></tr>\n").arg(name);
+}
+
+} // namespace
+
+class TestSetupDiscovery : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void normalizing_data()
+    {
+        QTest::addColumn<QString>("baseURL");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("without slash") << "http://127.0.0.1:8/dist/latest-v24.x" << "http://127.0.0.1:8/dist/latest-v24.x/";
+        QTest::newRow("with slash") << "http://127.0.0.1:8/dist/latest-v24.x/" << "http://127.0.0.1:8/dist/latest-v24.x/";
+        QTest::newRow("doubled slash stays") << "https://h.example/d//" << "https://h.example/d//";
+        QTest::newRow("host only") << "https://h.example" << "https://h.example/";
+    }
+
+    void normalizing()
+    {
+        QFETCH(QString, baseURL);
+        QFETCH(QString, expected);
+        QCOMPARE(normalizedBaseURL(baseURL).toString(), expected);
+    }
+
+    void unparsableBaseUrlIsAClearFailure_data()
+    {
+        QTest::addColumn<QString>("baseURL");
+        QTest::newRow("empty") << "";
+        QTest::newRow("words") << "not a url";
+        QTest::newRow("relative") << "dist/latest-v24.x";
+        QTest::newRow("bad port") << "http://127.0.0.1:99999999/dist";
+        QTest::newRow("no host") << "http://";
+    }
+
+    void unparsableBaseUrlIsAClearFailure()
+    {
+        QFETCH(QString, baseURL);
+        try {
+            normalizedBaseURL(baseURL);
+            QFAIL("accepted");
+        } catch (const RuntimeError& error) {
+            QVERIFY2(error.message().contains(QStringLiteral("is not a valid URL")), qPrintable(error.message()));
+        }
+    }
+
+    void choosing_data()
+    {
+        QTest::addColumn<QString>("page");
+        QTest::addColumn<QString>("architecture");
+        QTest::addColumn<QString>("expected");  // "" for none
+
+        const QString universal = row(QStringLiteral("node-v24.11.1.pkg"));
+        const QString arm = row(QStringLiteral("node-v24.11.1-darwin-arm64.pkg"));
+        const QString x64 = row(QStringLiteral("node-v24.11.1-darwin-x64.pkg"));
+        QTest::newRow("universal") << universal << "arm64" << "node-v24.11.1.pkg";
+        QTest::newRow("specific beats earlier universal") << universal + x64 << "x64" << "node-v24.11.1-darwin-x64.pkg";
+        QTest::newRow("arm64 word") << universal + x64 + arm << "arm64" << "node-v24.11.1-darwin-arm64.pkg";
+        QTest::newRow("first in page without a specific one") << row(QStringLiteral("node-v9.pkg")) + universal << "x64" << "node-v9.pkg";
+        QTest::newRow("other architecture via the second pattern") << arm << "x64" << "node-v24.11.1-darwin-arm64.pkg";
+        QTest::newRow("link target first, stops at the quote") << "<a href=\"node-v1.pkg\">node-v2.pkg</a>" << "x64" << "node-v1.pkg";
+        QTest::newRow("case sensitive") << row(QStringLiteral("node-v24.11.1.PKG")) + row(QStringLiteral("Node-v1.pkg")) << "x64" << "";
+        QTest::newRow("empty page") << "" << "x64" << "";
+        QTest::newRow("tarballs only") << row(QStringLiteral("node-v24.11.1-darwin-x64.tar.gz")) << "x64" << "";
+        QTest::newRow("needs a character after node-v") << "node-v.pkg" << "x64" << "";
+        QTest::newRow("greedy to the last suffix in the run") << "node-v1.pkg node-v2.pkg<" << "x64" << "node-v1.pkg node-v2.pkg";
+        QTest::newRow("greedy specific") << "node-v1-darwin-x64.pkg.x-darwin-x64.pkg'" << "x64" << "node-v1-darwin-x64.pkg.x-darwin-x64.pkg";
+        QTest::newRow("slash breaks a name") << "node-v1/x.pkg node-v2.pkg" << "x64" << "node-v2.pkg";
+        QTest::newRow("prefix overlaps") << "node-node-v1.pkg" << "x64" << "node-v1.pkg";
+        QTest::newRow("arm64e is not arm64") << row(QStringLiteral("node-v1-darwin-arm64e.pkg")) << "arm64" << "node-v1-darwin-arm64e.pkg";
+        QTest::newRow("non-ASCII in a name") << QStringLiteral("node-v\u00e9\U0001F600.pkg") << "x64" << QStringLiteral("node-v\u00e9\U0001F600.pkg");
+    }
+
+    void choosing()
+    {
+        QFETCH(QString, page);
+        QFETCH(QString, architecture);
+        QFETCH(QString, expected);
+        const std::optional<QString> found = findPackageName(page, architecture);
+        QCOMPARE(found.value_or(QString()), expected);
+        QCOMPARE(regexSearch(page, architecture).value_or(QString()), expected);
+    }
+
+    // The search must agree with the regular expressions on any text.
+    void agreesWithTheRegularExpressions()
+    {
+        const QStringList pieces = {"node-v", "node-", "-darwin-", "arm64", "x64", ".pkg", "pkg", ".", "\"", "'", "<", ">", "/",
+                                    "a", "1", " ", "\n", "-"};
+        QRandomGenerator random(4711);
+        for (int round = 0; round < 20000; ++round) {
+            QString page;
+            const int count = int(random.bounded(12));
+            for (int i = 0; i < count; ++i)
+                page += pieces[int(random.bounded(pieces.size()))];
+            for (const QString& architecture : {QStringLiteral("arm64"), QStringLiteral("x64")}) {
+                const auto linear = findPackageName(page, architecture);
+                const auto regex = regexSearch(page, architecture);
+                if (linear != regex)
+                    QFAIL(qPrintable(QStringLiteral("page [%1] arch %2: %3 vs %4")
+                                         .arg(page, architecture, linear.value_or("-"), regex.value_or("-"))));
+            }
+        }
+    }
+
+    void architectureWords_data()
+    {
+        QTest::addColumn<QByteArray>("machine");
+        QTest::addColumn<QString>("word");
+        QTest::newRow("arm64") << QByteArray("arm64") << "arm64";
+        QTest::newRow("arm64e") << QByteArray("arm64e") << "x64";
+        QTest::newRow("x86_64") << QByteArray("x86_64") << "x64";
+        QTest::newRow("capitals") << QByteArray("ARM64") << "x64";
+        QTest::newRow("unreadable") << QByteArray() << "x64";
+    }
+
+    void architectureWords()
+    {
+        QFETCH(QByteArray, machine);
+        QFETCH(QString, word);
+        QCOMPARE(architectureWord(machine), word);
+    }
+
+    void thisMachine()
+    {
+        QVERIFY(!machineHardwareName().isEmpty());
+    }
+
+    void fromTheFixtureMirror()
+    {
+        LocalHttpServer server;
+        NodeMirror::serveTree(server, QStringLiteral(PLM_TEST_FIXTURES "/node-mirror"));
+        QTemporaryDir dir;
+        const InstallLog log(dir.filePath(QStringLiteral("install.txt")));
+        // With and without the trailing slash the same page and package.
+        for (const QString& base : {server.url(QStringLiteral("/dist/latest-v24.x")).toString(),
+                                    server.url(QStringLiteral("/dist/latest-v24.x/")).toString()}) {
+            QCOMPARE(latestPackageName(normalizedBaseURL(base), QStringLiteral("arm64"), log), QStringLiteral("node-v24.11.1.pkg"));
+        }
+        QCOMPARE(readLogMessages(log.path()), QStringList(2, QStringLiteral("Selected installer for arm64: node-v24.11.1.pkg")));
+        QCOMPARE(server.requests(), QStringList(2, QStringLiteral("/dist/latest-v24.x/")));
+    }
+
+    void indexFailures_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QString>("message");  // %1 is the index URL
+
+        const QByteArray listing = row(QStringLiteral("node-v24.11.1.pkg")).toUtf8();
+        QTest::newRow("404") << 404 << listing << "The server answered 404 for %1.";
+        QTest::newRow("500") << 500 << listing << "The server answered 500 for %1.";
+        QTest::newRow("not UTF-8") << 200 << QByteArray(listing + "caf\xe9\n") << "The page at %1 is not valid UTF-8 text.";
+        QTest::newRow("no package") << 200 << row(QStringLiteral("node-v24.11.1.tar.gz")).toUtf8()
+                                    << "Unable to locate a Node.js macOS installer package.";
+        QTest::newRow("empty") << 200 << QByteArray() << "Unable to locate a Node.js macOS installer package.";
+    }
+
+    void indexFailures()
+    {
+        QFETCH(int, status);
+        QFETCH(QByteArray, body);
+        QFETCH(QString, message);
+        LocalHttpServer server;
+        LocalHttpServer::Route route = NodeMirror::fileRoute(body, "text/html");
+        route.status = status;
+        server.setRoute(QStringLiteral("/dist/"), route);
+        QTemporaryDir dir;
+        const InstallLog log(dir.filePath(QStringLiteral("install.txt")));
+        const QUrl url = server.url(QStringLiteral("/dist/"));
+        try {
+            latestPackageName(url, QStringLiteral("x64"), log);
+            QFAIL("a package was found");
+        } catch (const SetupError& error) {
+            QCOMPARE(error.description(), message.contains(QLatin1String("%1")) ? message.arg(url.toString()) : message);
+        }
+        QVERIFY(!QFile::exists(log.path()));  // nothing logged on failure
+    }
+
+    void transportFailures()
+    {
+        QTemporaryDir dir;
+        const InstallLog log(dir.filePath(QStringLiteral("install.txt")));
+        QUrl refused;
+        {
+            LocalHttpServer gone;
+            refused = gone.url(QStringLiteral("/dist/"));
+        }
+        LocalHttpServer server;
+        LocalHttpServer::Route a;
+        a.status = 302;
+        a.redirectTo = "/b/";
+        LocalHttpServer::Route b = a;
+        b.redirectTo = "/a/";
+        server.setRoute(QStringLiteral("/a/"), a);
+        server.setRoute(QStringLiteral("/b/"), b);
+        for (const QUrl& url : {refused, server.url(QStringLiteral("/a/"))}) {
+            try {
+                latestPackageName(url, QStringLiteral("x64"), log);
+                QFAIL("no failure");
+            } catch (const PlatformError& error) {
+                QVERIFY(!error.description().isEmpty());
+            }
+        }
+        QVERIFY(server.requests().size() > 2);
+        QVERIFY(!QFile::exists(log.path()));
+    }
+};
+
+PLM_TEST_MAIN(TestSetupDiscovery)
+#include "tst_setup_discovery.moc"

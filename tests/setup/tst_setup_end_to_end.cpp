@@ -1,0 +1,171 @@
+// The built NodeSetup program, started the way /usr/bin/open starts it, against a local
+// mirror: a dry run on a virtual display, and a real run in a private mount namespace
+// where stand-ins sit at the product's fixed program paths.
+#include "FakeProgram.h"
+#include "LocalHttpServer.h"
+#include "LogReader.h"
+#include "NodeMirror.h"
+#include "PackageDiscovery.h"
+#include "TestMain.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+const QString kScript = QStringLiteral(PLM_SOURCE_DIR "/scripts/nodesetup-xvfb-run.sh");
+
+QString packageSha()
+{
+    const QByteArray package = NodeMirror::readFile(QStringLiteral(PLM_TEST_FIXTURES "/node-mirror/dist/latest-v24.x/node-v24.11.1.pkg"));
+    return QString::fromLatin1(QCryptographicHash::hash(package, QCryptographicHash::Sha256).toHex());
+}
+
+QString readText(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+} // namespace
+
+class TestSetupEndToEnd : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+    LocalHttpServer m_server;
+
+    QString missingTools() const
+    {
+        for (const char* tool : {"xvfb-run", "xdotool", "Xvfb"}) {
+            if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty())
+                return QStringLiteral("%1 is not installed (Debian packages xvfb and xdotool)").arg(QLatin1String(tool));
+        }
+        return QString();
+    }
+
+    // Runs a command with the child's own temporary folder; returns its exit code.
+    int run(const QString& program, const QStringList& arguments, const QString& tempDir, QByteArray* output)
+    {
+        QProcess process;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("TMPDIR"), tempDir);
+        environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
+        process.setProcessEnvironment(environment);
+        process.setProcessChannelMode(QProcess::MergedChannels);
+        process.start(program, arguments);
+        if (!process.waitForFinished(180000)) {
+            process.kill();
+            process.waitForFinished();
+            return -1;
+        }
+        *output = process.readAll();
+        return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    }
+
+    QStringList expectedStart(const QString& tempDir, bool dryRun) const
+    {
+        const QString architecture = architectureWord(machineHardwareName());
+        return {dryRun ? QStringLiteral("Starting Node.js installation dry run.") : QStringLiteral("Starting Node.js installation."),
+                QStringLiteral("Selected installer for %1: node-v24.11.1.pkg").arg(architecture),
+                QStringLiteral("Downloading installer: ") + m_server.url(QStringLiteral("/dist/latest-v24.x/node-v24.11.1.pkg")).toString(),
+                QStringLiteral("Downloaded installer to: ") + tempDir + QStringLiteral("/node-v24.11.1.pkg"),
+                QStringLiteral("Verified SHA-256 of node-v24.11.1.pkg: ") + packageSha()};
+    }
+
+private slots:
+    void initTestCase()
+    {
+        NodeMirror::serveTree(m_server, QStringLiteral(PLM_TEST_FIXTURES "/node-mirror"));
+        QVERIFY(QFile::exists(QStringLiteral(NODESETUP_EXE)));
+    }
+
+    void dryRunOnAVirtualDisplay()
+    {
+        const QString missing = missingTools();
+        if (!missing.isEmpty())
+            QSKIP(qPrintable(missing));
+        const QString tempDir = m_dir.filePath(QStringLiteral("dry-tmp"));
+        QVERIFY(QDir().mkpath(tempDir));
+        const QString log = m_dir.filePath(QStringLiteral("dry/logs/install.txt"));
+        QByteArray output;
+        const int status = run(QStringLiteral("/bin/sh"),
+                               {kScript, QStringLiteral(NODESETUP_EXE), QStringLiteral("--dry-run"), QStringLiteral("--no-reopen"),
+                                QStringLiteral("--base-url"), m_server.url(QStringLiteral("/dist/latest-v24.x/")).toString(),
+                                QStringLiteral("--log"), log},
+                               tempDir, &output);
+        QVERIFY2(status == 0, output.constData());
+        const QStringList expected = expectedStart(tempDir, true)
+                                   + QStringList{QStringLiteral("DRY RUN: installer was not started."),
+                                                 QStringLiteral("Node.js installer dry run completed. Nothing was installed.")};
+        QCOMPARE(readLogMessages(log), expected);
+        QVERIFY(QDir(tempDir).entryList({QStringLiteral("*.pkg")}, QDir::Files).isEmpty());
+    }
+
+    void realRunInAPrivateMountNamespace()
+    {
+        const QString missing = missingTools();
+        if (!missing.isEmpty())
+            QSKIP(qPrintable(missing));
+        if (QProcess::execute(QStringLiteral("unshare"), {QStringLiteral("-m"), QStringLiteral("--propagation"), QStringLiteral("private"),
+                                                          QStringLiteral("true")}) != 0)
+            QSKIP("unshare -m is not permitted here, so the fixed program paths cannot be replaced");
+
+        const QString stage = m_dir.filePath(QStringLiteral("stage"));
+        const QString tempDir = m_dir.filePath(QStringLiteral("real-tmp"));
+        QVERIFY(QDir().mkpath(stage) && QDir().mkpath(tempDir) && QDir().mkpath(m_dir.filePath(QStringLiteral("overlay"))));
+        const QString osascriptRecord = m_dir.filePath(QStringLiteral("osascript.record"));
+        const QString openRecord = m_dir.filePath(QStringLiteral("open.record"));
+        // The package must be where the script says, while the installer runs.
+        FakeProgram::write(stage, QStringLiteral("osascript"),
+                           QStringLiteral("printf '%s\\n' \"$2\" > '%1'\nls '%2/node-v24.11.1.pkg' >> '%1'\necho 'installer: The install was successful.'")
+                               .arg(osascriptRecord, tempDir));
+        FakeProgram::write(stage, QStringLiteral("open"), QStringLiteral("printf '%s\\n' \"$@\" >> '%1'").arg(openRecord));
+        FakeProgram::write(stage, QStringLiteral("node"), QStringLiteral("echo v24.11.1"));
+
+        const QString log = m_dir.filePath(QStringLiteral("real/logs/install.txt"));
+        const QString inside = QStringLiteral(
+            "set -e\n"
+            "T=\"$1\"; S=\"$2\"; shift 2\n"
+            "mount -t tmpfs none \"$T/overlay\"\n"
+            "mkdir \"$T/overlay/upper\" \"$T/overlay/work\"\n"
+            "cp \"$S/osascript\" \"$S/open\" \"$T/overlay/upper/\"\n"
+            "mount -t overlay overlay -o lowerdir=/usr/bin,upperdir=\"$T/overlay/upper\",workdir=\"$T/overlay/work\" /usr/bin\n"
+            "mount -t tmpfs none /usr/local/bin\n"
+            "cp \"$S/node\" /usr/local/bin/node\n"
+            "exec \"$@\"\n");
+        QByteArray output;
+        const int status = run(QStringLiteral("unshare"),
+                               {QStringLiteral("-m"), QStringLiteral("--propagation"), QStringLiteral("private"), QStringLiteral("sh"),
+                                QStringLiteral("-c"), inside, QStringLiteral("sh"), m_dir.path(), stage, QStringLiteral("/bin/sh"), kScript,
+                                QStringLiteral(NODESETUP_EXE), QStringLiteral("--base-url"),
+                                m_server.url(QStringLiteral("/dist/latest-v24.x")).toString(), QStringLiteral("--log"), log},
+                               tempDir, &output);
+        QVERIFY2(status == 0, output.constData());
+
+        const QStringList expected
+            = expectedStart(tempDir, false)
+            + QStringList{QStringLiteral("Running privileged installer."), QStringLiteral("Installer exit code: 0"),
+                          QStringLiteral("Installer output:\ninstaller: The install was successful.\n"),
+                          QStringLiteral("Verify /usr/local/bin/node: exit=0 output=v24.11.1"),
+                          QStringLiteral("Node.js verified: /usr/local/bin/node"), QStringLiteral("Node.js installation completed."),
+                          QStringLiteral("Reopening Pelmora: /Applications/PLM.app")};
+        QCOMPARE(readLogMessages(log), expected);
+        QCOMPARE(readText(osascriptRecord),
+                 QStringLiteral("do shell script \"/usr/sbin/installer -pkg \" & quoted form of \"%1/node-v24.11.1.pkg\" & \" -target /\" with administrator privileges\n"
+                                "%1/node-v24.11.1.pkg\n")
+                     .arg(tempDir));
+        QCOMPARE(readText(openRecord), QStringLiteral("/Applications/PLM.app\n"));
+        QVERIFY(!QFile::exists(tempDir + QStringLiteral("/node-v24.11.1.pkg")));
+        // Nothing of the namespace is left outside it.
+        QVERIFY(!QFile::exists(QStringLiteral("/usr/bin/osascript")));
+    }
+};
+
+PLM_TEST_MAIN(TestSetupEndToEnd)
+#include "tst_setup_end_to_end.moc"

@@ -1,0 +1,133 @@
+#include "InstallLog.h"
+#include "SetupErrors.h"
+#include "TestMain.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+QByteArray readAll(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// Splits a log into (time stamp, message) pairs; a message may span lines.
+QList<QPair<QString, QString>> entries(const QByteArray& bytes)
+{
+    static const QRegularExpression stamp(QStringLiteral("^(\\d{4}-\\d{2}-\\d{2} \\d{2}:\\d{2}:\\d{2} \\+0000) "),
+                                          QRegularExpression::MultilineOption);
+    const QString text = QString::fromUtf8(bytes);
+    QList<QPair<QString, QString>> result;
+    auto it = stamp.globalMatch(text);
+    QList<QRegularExpressionMatch> matches;
+    while (it.hasNext())
+        matches.append(it.next());
+    for (int i = 0; i < matches.size(); ++i) {
+        const qsizetype start = matches[i].capturedEnd();
+        const qsizetype end = i + 1 < matches.size() ? matches[i + 1].capturedStart() : text.size();
+        QString message = text.mid(start, end - start);
+        message.chop(1);  // the entry's line feed
+        result.append({matches[i].captured(1), message});
+    }
+    return result;
+}
+
+} // namespace
+
+class TestSetupInstallLog : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void entryFormat()
+    {
+        // The stamp is UTC whatever the local zone, with a 24-hour clock.
+        const QDateTime moment(QDate(2025, 1, 31), QTime(13, 5, 9), Qt::UTC);
+        QCOMPARE(InstallLog::entry(moment, QStringLiteral("hello")), QStringLiteral("2025-01-31 13:05:09 +0000 hello\n"));
+        const QDateTime elsewhere = moment.toOffsetFromUtc(-5 * 3600);
+        QCOMPARE(InstallLog::entry(elsewhere, QString()), QStringLiteral("2025-01-31 13:05:09 +0000 \n"));
+    }
+
+    void prepareCreatesTheChainAndLogAppends()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("a/b/c/install.txt"));
+        const InstallLog log(path);
+        log.prepareLog();
+        QVERIFY(QDir(dir.filePath(QStringLiteral("a/b/c"))).exists());
+        QVERIFY(!QFile::exists(path));  // preparing makes no file
+        log.prepareLog();                // an existing folder is fine
+
+        const QDateTime before = QDateTime::currentDateTimeUtc().addSecs(-1);
+        log.log(QStringLiteral("first"));
+        log.log(QString());
+        log.log(QStringLiteral("Installer output:\nline one\n\nline three"));
+        log.log(QStringLiteral("caf\u00e9 \u2713"));
+        // A second run with the same path continues the file.
+        InstallLog(path).log(QStringLiteral("second run"));
+        const QDateTime after = QDateTime::currentDateTimeUtc().addSecs(1);
+
+        const QByteArray bytes = readAll(path);
+        QVERIFY(!bytes.startsWith("\xEF\xBB\xBF"));
+        QVERIFY(bytes.endsWith('\n'));
+        QVERIFY(!bytes.contains('\r'));
+        const auto list = entries(bytes);
+        QCOMPARE(list.size(), 5);
+        const QStringList messages = {QStringLiteral("first"), QString(), QStringLiteral("Installer output:\nline one\n\nline three"),
+                                      QStringLiteral("caf\u00e9 \u2713"), QStringLiteral("second run")};
+        for (int i = 0; i < list.size(); ++i) {
+            QCOMPARE(list[i].second, messages[i]);
+            QDateTime stamped = QDateTime::fromString(list[i].first.left(19), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+            stamped.setTimeSpec(Qt::UTC);
+            QVERIFY(stamped >= before && stamped <= after);
+        }
+    }
+
+    void relativePathIsFromTheCurrentFolder()
+    {
+        QTemporaryDir dir;
+        const QString previous = QDir::currentPath();
+        QVERIFY(QDir::setCurrent(dir.path()));
+        const InstallLog log(QStringLiteral("rel/log.txt"));
+        log.prepareLog();
+        log.log(QStringLiteral("x"));
+        QDir::setCurrent(previous);
+        QVERIFY(QFile::exists(dir.filePath(QStringLiteral("rel/log.txt"))));
+    }
+
+    void folderThatCannotBeMadeFailsWithAReadableError()
+    {
+        QTemporaryDir dir;
+        QFile blocker(dir.filePath(QStringLiteral("file")));
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        const InstallLog log(dir.filePath(QStringLiteral("file/sub/install.txt")));
+        try {
+            log.prepareLog();
+            QFAIL("prepareLog succeeded under a plain file");
+        } catch (const PlatformError& error) {
+            QVERIFY2(error.description().contains(dir.filePath(QStringLiteral("file/sub"))), qPrintable(error.description()));
+        }
+        // Logging where no folder exists loses the entry and does not throw.
+        log.log(QStringLiteral("lost"));
+        QVERIFY(!QFile::exists(log.path()));
+    }
+
+    void textThatIsNotUnicodeIsNotWritten()
+    {
+        QTemporaryDir dir;
+        const InstallLog log(dir.filePath(QStringLiteral("install.txt")));
+        log.log(QString(QChar(0xD800)) + QStringLiteral("lone surrogate"));
+        QVERIFY(readAll(log.path()).isEmpty());
+        log.log(QStringLiteral("fine"));
+        QCOMPARE(entries(readAll(log.path())).size(), 1);
+    }
+};
+
+PLM_TEST_MAIN(TestSetupInstallLog)
+#include "tst_setup_install_log.moc"

@@ -1,0 +1,405 @@
+#include "FakeProgram.h"
+#include "LogReader.h"
+#include "NodeMirror.h"
+#include "SetupRun.h"
+#include "TestMain.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QLabel>
+#include <QMessageBox>
+#include <QProgressBar>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+const QString kPackage = QStringLiteral("node-v24.11.1.pkg");
+
+QByteArray bigPackage()
+{
+    QByteArray body(2 * 1024 * 1024 + 99, Qt::Uninitialized);
+    for (qsizetype i = 0; i < body.size(); ++i)
+        body[i] = char(i % 253);
+    return body;
+}
+
+QString sha256(const QByteArray& bytes)
+{
+    return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
+}
+
+// The fixture mirror, with the package and checksum list replaced when asked.
+void serveMirror(LocalHttpServer& server, const QByteArray& package, const QByteArray& checksums)
+{
+    NodeMirror::serveTree(server, QStringLiteral(PLM_TEST_FIXTURES "/node-mirror"));
+    LocalHttpServer::Route packageRoute = NodeMirror::fileRoute(package);
+    packageRoute.chunkDelayMs = 2;  // a rising bar
+    server.setRoute(QStringLiteral("/dist/latest-v24.x/node-v24.11.1.pkg"), packageRoute);
+    server.setRoute(QStringLiteral("/dist/latest-v24.x/SHASUMS256.txt"), NodeMirror::fileRoute(checksums, "text/plain"));
+}
+
+// A stand-in for /usr/bin/osascript: insists on "-e" and the installer script in its exact
+// form, takes the package path out of the AppleScript string literal, checks that the
+// file there is the expected package, prints the given output and exits as told. What it
+// found goes to the report file ("OK <path>" or "FAIL <why>").
+QString writeOsascript(const QString& dir, const QString& report, const QString& expectedSha, const QString& output, int exitCode)
+{
+    const QString python = QStringLiteral(R"PY(
+import hashlib, sys
+report = open(%1, 'w', encoding='utf-8')
+def fail(why):
+    report.write('FAIL ' + why)
+    sys.exit(9)
+args = sys.argv[1:]
+if len(args) != 2 or args[0] != '-e':
+    fail('arguments %r' % (args,))
+prefix = 'do shell script "/usr/sbin/installer -pkg " & quoted form of "'
+suffix = '" & " -target /" with administrator privileges'
+script = args[1]
+if not script.startswith(prefix) or not script.endswith(suffix) or len(script) < len(prefix) + len(suffix):
+    fail('form ' + script)
+body = script[len(prefix):len(script) - len(suffix)]
+path, i = '', 0
+while i < len(body):
+    c = body[i]
+    if c == '"':
+        fail('unescaped quote')
+    if c == '\\':
+        if i + 1 >= len(body) or body[i + 1] not in '\\"':
+            fail('bad escape')
+        path += body[i + 1]
+        i += 2
+        continue
+    path += c
+    i += 1
+with open(path, 'rb') as f:
+    if hashlib.sha256(f.read()).hexdigest() != %2:
+        fail('not the package: ' + path)
+report.write('OK ' + path)
+sys.stdout.write(%3)
+sys.exit(%4)
+)PY")
+                                 .arg(QStringLiteral("'%1'").arg(report), QStringLiteral("'%1'").arg(expectedSha),
+                                      QStringLiteral("'''%1'''").arg(output), QString::number(exitCode));
+    return FakeProgram::write(dir, QStringLiteral("osascript"), QStringLiteral("exec /usr/bin/python3 - \"$@\" <<'PY'\n") + python + QStringLiteral("\nPY"));
+}
+
+QString readText(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+QStringList packagesIn(const QString& dir)
+{
+    return QDir(dir).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
+}
+
+} // namespace
+
+class TestSetupPipeline : public QObject
+{
+    Q_OBJECT
+
+    // One run's surroundings: stand-in programs, a temporary folder for the package,
+    // the log path, and what the stand-ins record.
+    struct Bench
+    {
+        QTemporaryDir root;
+        QString bin, temp, logPath, openRecord, osascriptReport, nodeRecord;
+        RunEnvironment environment;
+
+        explicit Bench(const QString& tempName = QStringLiteral("tmp"))
+        {
+            bin = root.filePath(QStringLiteral("bin"));
+            temp = root.filePath(tempName);
+            QDir().mkpath(bin);
+            QDir().mkpath(temp);
+            logPath = root.filePath(QStringLiteral("logs/nested/install.txt"));
+            openRecord = root.filePath(QStringLiteral("open.record"));
+            osascriptReport = root.filePath(QStringLiteral("osascript.report"));
+            nodeRecord = root.filePath(QStringLiteral("node.record"));
+            environment.temporaryDirectory = temp;
+            environment.machineHardwareName = "x86_64";
+            environment.programs.osascript = root.filePath(QStringLiteral("bin/missing-osascript"));
+            environment.programs.open = FakeProgram::write(bin, QStringLiteral("open"), QStringLiteral("printf '%s\\n' \"$@\" >> '%1'").arg(openRecord));
+            environment.programs.nodeCandidates = {bin + QStringLiteral("/node1"), bin + QStringLiteral("/node2"),
+                                                   bin + QStringLiteral("/node3"), bin + QStringLiteral("/env")};
+            environment.programs.env = bin + QStringLiteral("/env");
+        }
+        void answeringNode(int index)
+        {
+            const QString name = QFileInfo(environment.programs.nodeCandidates[index]).fileName();
+            FakeProgram::write(bin, name, QStringLiteral("echo \"$0 $*\" >> '%1'\nprintf '\\nv24.11.1\\n'").arg(nodeRecord));
+        }
+        QStringList arguments(const QUrl& base, const QStringList& more = {}) const
+        {
+            return QStringList{QStringLiteral("NodeSetup"), QStringLiteral("--base-url"), base.toString(), QStringLiteral("--log"), logPath} + more;
+        }
+    };
+
+private slots:
+    void dryRun()
+    {
+        const QByteArray package = bigPackage();
+        LocalHttpServer server;
+        serveMirror(server, package, NodeMirror::checksumLine("other", "node-v24.11.1.tar.gz") + NodeMirror::checksumLine(package, kPackage));
+        Bench bench;
+        bench.environment.programs.osascript = FakeProgram::write(bench.bin, QStringLiteral("osascript"),
+                                                                  QStringLiteral("touch '%1'").arg(bench.osascriptReport));
+        bench.answeringNode(0);
+        // Without the trailing slash: the same directory.
+        RecordingInstallerApp app(bench.arguments(server.url(QStringLiteral("/dist/latest-v24.x")), {QStringLiteral("--dry-run")}),
+                                  bench.environment);
+        QVERIFY(app.runToEnd());
+
+        const QString packageURL = server.url(QStringLiteral("/dist/latest-v24.x/node-v24.11.1.pkg")).toString();
+        QCOMPARE(readLogMessages(bench.logPath),
+                 (QStringList{QStringLiteral("Starting Node.js installation dry run."),
+                              QStringLiteral("Selected installer for x64: node-v24.11.1.pkg"),
+                              QStringLiteral("Downloading installer: ") + packageURL,
+                              QStringLiteral("Downloaded installer to: ") + bench.temp + QStringLiteral("/node-v24.11.1.pkg"),
+                              QStringLiteral("Verified SHA-256 of node-v24.11.1.pkg: ") + sha256(package),
+                              QStringLiteral("DRY RUN: installer was not started."),
+                              QStringLiteral("Node.js installer dry run completed. Nothing was installed."),
+                              QStringLiteral("Reopening Pelmora: /Applications/PLM.app")}));
+        QVERIFY(packagesIn(bench.temp).isEmpty());
+        QVERIFY(!QFile::exists(bench.osascriptReport));  // no installer
+        QVERIFY(!QFile::exists(bench.nodeRecord));       // no verification
+        QCOMPARE(readText(bench.openRecord), QStringLiteral("/Applications/PLM.app\n"));
+
+        const auto calls = app.statusCalls();
+        QVERIFY(calls.size() >= 5);
+        QCOMPARE(calls.first().text, QStringLiteral("Finding the latest Node.js installer..."));
+        QCOMPARE(calls.first().percent, 5.0);
+        QCOMPARE(calls[1].text, QStringLiteral("Downloading node-v24.11.1.pkg..."));
+        QCOMPARE(calls[1].percent, 10.0);
+        QCOMPARE(calls.last().text, QStringLiteral("Dry run completed. Installer was downloaded but not installed."));
+        QCOMPARE(calls.last().percent, 100.0);
+        QCOMPARE(calls[calls.size() - 2].text, QStringLiteral("Downloading Node.js installer... 100%"));
+        for (const auto& call : calls)
+            QVERIFY(!call.indeterminate);
+
+        // The bar as shown: 5, 10, rising to 80, then 100.
+        const QList<int> bar = app.barValues();
+        QVERIFY2(bar.size() >= 5, qPrintable(QString::number(bar.size())));
+        QCOMPARE(bar.mid(0, 2), (QList<int>{5, 10}));
+        QCOMPARE(bar.mid(bar.size() - 2), (QList<int>{80, 100}));
+        for (qsizetype i = 1; i < bar.size(); ++i)
+            QVERIFY(bar[i] > bar[i - 1]);
+
+        QCOMPARE(app.alerts().size(), 1);
+        QCOMPARE(app.alerts().first().text, QStringLiteral("Node.js installer dry run completed."));
+        QCOMPARE(app.alerts().first().buttons, QStringList{QStringLiteral("OK")});
+        QCOMPARE(app.titleLabel()->text(), QStringLiteral("Dry run completed"));
+        QCOMPARE(app.detailLabel()->text(), QStringLiteral("Node.js installer dry run completed. Nothing was installed."));
+        QCOMPARE(app.progress()->value(), 100);
+        QCOMPARE(app.terminations(), 1);
+    }
+
+    void realRun_data()
+    {
+        QTest::addColumn<QString>("tempName");
+        QTest::addColumn<int>("installerExit");
+        QTest::addColumn<QString>("installerOutput");
+
+        QTest::newRow("installed") << "tmp" << 0 << "installer: The upgrade was successful.\n";
+        QTest::newRow("installed, no output") << "tmp" << 0 << "";
+        QTest::newRow("installed, blank output") << "tmp" << 0 << "  \n";
+        QTest::newRow("cancelled") << "tmp" << 1 << "execution error: User canceled. (-128)\n";
+        QTest::newRow("cancelled, no output") << "tmp" << 1 << "";
+        QTest::newRow("double quote") << "a \"quoted\" dir" << 0 << "";
+        QTest::newRow("backslash") << "back\\slash\\\\" << 0 << "";
+        QTest::newRow("blank") << "with blank" << 0 << "";
+        QTest::newRow("apostrophe") << "it's" << 0 << "";
+        QTest::newRow("command substitution") << "$(touch pwned)" << 0 << "";
+        QTest::newRow("line feed") << "line\nfeed" << 0 << "";
+        QTest::newRow("all together, failing") << "a\\\"b' $(c)\nd \\" << 1 << "";
+    }
+
+    void realRun()
+    {
+        QFETCH(QString, tempName);
+        QFETCH(int, installerExit);
+        QFETCH(QString, installerOutput);
+
+        const QByteArray package = NodeMirror::readFile(QStringLiteral(PLM_TEST_FIXTURES "/node-mirror/dist/latest-v24.x/node-v24.11.1.pkg"));
+        LocalHttpServer server;
+        NodeMirror::serveTree(server, QStringLiteral(PLM_TEST_FIXTURES "/node-mirror"));
+        Bench bench(tempName);
+        bench.environment.programs.osascript = writeOsascript(bench.bin, bench.osascriptReport, sha256(package), installerOutput, installerExit);
+        bench.answeringNode(0);
+        RecordingInstallerApp app(bench.arguments(server.url(QStringLiteral("/dist/latest-v24.x/"))), bench.environment);
+        QVERIFY(app.runToEnd());
+
+        const QString packageFile = bench.temp + QStringLiteral("/node-v24.11.1.pkg");
+        // The stand-in found the downloaded package at the path, unchanged.
+        QCOMPARE(readText(bench.osascriptReport), QStringLiteral("OK ") + packageFile);
+
+        QStringList expected = {QStringLiteral("Starting Node.js installation."),
+                                QStringLiteral("Selected installer for x64: node-v24.11.1.pkg"),
+                                QStringLiteral("Downloading installer: ") + server.url(QStringLiteral("/dist/latest-v24.x/node-v24.11.1.pkg")).toString(),
+                                QStringLiteral("Downloaded installer to: ") + packageFile,
+                                QStringLiteral("Verified SHA-256 of node-v24.11.1.pkg: ") + sha256(package),
+                                QStringLiteral("Running privileged installer."),
+                                QStringLiteral("Installer exit code: %1").arg(installerExit)};
+        if (!installerOutput.isEmpty())
+            expected.append(QStringLiteral("Installer output:\n") + installerOutput);
+        const auto calls = app.statusCalls();
+        if (installerExit == 0) {
+            const QString node = bench.environment.programs.nodeCandidates.first();
+            expected << QStringLiteral("Verify %1: exit=0 output=v24.11.1").arg(node) << QStringLiteral("Node.js verified: ") + node
+                     << QStringLiteral("Node.js installation completed.") << QStringLiteral("Reopening Pelmora: /Applications/PLM.app");
+            QVERIFY(!QFile::exists(packageFile));
+            QCOMPARE(readText(bench.nodeRecord), node + QStringLiteral(" --version\n"));
+            QCOMPARE(readText(bench.openRecord), QStringLiteral("/Applications/PLM.app\n"));
+            QCOMPARE(calls.last().text, QStringLiteral("Verifying Node.js installation..."));
+            QVERIFY(calls.last().indeterminate);
+            QCOMPARE(app.alerts().first().text, QStringLiteral("Node.js installation completed."));
+            QCOMPARE(app.titleLabel()->text(), QStringLiteral("Node.js is ready"));
+        } else {
+            const QString message = QStringLiteral("Node.js installation failed.\n\nThe Node.js installer did not complete. See the log for details.");
+            expected << message;
+            QCOMPARE(NodeMirror::readFile(packageFile), package);  // kept for a later look
+            QVERIFY(!QFile::exists(bench.nodeRecord));
+            QVERIFY(!QFile::exists(bench.openRecord));  // a failure never reopens
+            QCOMPARE(calls.last().text, QStringLiteral("Waiting for administrator approval..."));
+            QVERIFY(calls.last().indeterminate);
+            QVERIFY(app.alerts().first().critical);
+            QCOMPARE(app.alerts().first().informativeText, message + QStringLiteral("\n\nLog: ") + bench.logPath);
+            QCOMPARE(app.progress()->value(), 0);
+        }
+        QCOMPARE(readLogMessages(bench.logPath), expected);
+        QCOMPARE(app.terminations(), 1);
+    }
+
+    void verificationFails()
+    {
+        const QByteArray package = NodeMirror::readFile(QStringLiteral(PLM_TEST_FIXTURES "/node-mirror/dist/latest-v24.x/node-v24.11.1.pkg"));
+        LocalHttpServer server;
+        NodeMirror::serveTree(server, QStringLiteral(PLM_TEST_FIXTURES "/node-mirror"));
+        Bench bench;
+        bench.environment.programs.osascript = writeOsascript(bench.bin, bench.osascriptReport, sha256(package), QString(), 0);
+        RecordingInstallerApp app(bench.arguments(server.url(QStringLiteral("/dist/latest-v24.x/")), {QStringLiteral("--no-reopen")}),
+                                  bench.environment);
+        QVERIFY(app.runToEnd());
+        const QStringList log = readLogMessages(bench.logPath);
+        const QStringList verifies = log.filter(QRegularExpression(QStringLiteral("^Verify ")));
+        QCOMPARE(verifies.size(), 4);
+        for (int i = 0; i < 4; ++i)
+            QVERIFY2(verifies[i].startsWith(QStringLiteral("Verify %1: exit=127 output=").arg(bench.environment.programs.nodeCandidates[i])), qPrintable(verifies[i]));
+        QCOMPARE(log.last(), QStringLiteral("Node.js installation failed.\n\nNode.js was installed, but Pelmora could not verify node --version."));
+        QVERIFY(packagesIn(bench.temp).isEmpty());  // removed before the verification
+        QCOMPARE(app.alerts().size(), 1);
+        QVERIFY(app.alerts().first().critical);
+    }
+
+    void failures_data()
+    {
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<QString>("reason");  // after "Node.js installation failed.\n\n"; %1 the server
+        QTest::addColumn<int>("entries");     // log entries before the outcome
+        QTest::newRow("index 404") << "index404" << "The server answered 404 for %1/dist/latest-v24.x/." << 1;
+        QTest::newRow("package 500") << "package500" << "The server answered 500 for %1/dist/latest-v24.x/node-v24.11.1.pkg." << 3;
+        QTest::newRow("checksum mismatch") << "mismatch" << "The downloaded installer node-v24.11.1.pkg does not match its published checksum." << 4;
+        QTest::newRow("no package in the index") << "nopackage" << "Unable to locate a Node.js macOS installer package." << 1;
+        QTest::newRow("base URL does not parse") << "badurl" << "The distribution address \u201Chttp://[::1/dist\u201D is not a valid URL." << 1;
+    }
+
+    void failures()
+    {
+        QFETCH(QString, fault);
+        QFETCH(QString, reason);
+        QFETCH(int, entries);
+        LocalHttpServer server;
+        NodeMirror::serveTree(server, QStringLiteral(PLM_TEST_FIXTURES "/node-mirror"));
+        LocalHttpServer::Route broken;
+        broken.status = fault == QLatin1String("index404") ? 404 : 500;
+        if (fault == QLatin1String("index404"))
+            server.setRoute(QStringLiteral("/dist/latest-v24.x/"), broken);
+        else if (fault == QLatin1String("package500"))
+            server.setRoute(QStringLiteral("/dist/latest-v24.x/node-v24.11.1.pkg"), broken);
+        else if (fault == QLatin1String("mismatch"))
+            server.setRoute(QStringLiteral("/dist/latest-v24.x/SHASUMS256.txt"), NodeMirror::fileRoute(NodeMirror::checksumLine("forged", kPackage)));
+        else if (fault == QLatin1String("nopackage"))
+            server.setRoute(QStringLiteral("/dist/latest-v24.x/"), NodeMirror::fileRoute("<a href='/dist/latest-v24.x/node-v24.11.1.tar.gz'>x</a>"));
+        Bench bench;
+        bench.environment.programs.osascript = FakeProgram::write(bench.bin, QStringLiteral("osascript"), QStringLiteral("touch '%1'").arg(bench.osascriptReport));
+        const QUrl base = fault == QLatin1String("badurl") ? QUrl(QStringLiteral("http://[::1/dist"), QUrl::TolerantMode)
+                                                           : server.url(QStringLiteral("/dist/latest-v24.x/"));
+        QStringList arguments = bench.arguments(base);
+        if (fault == QLatin1String("badurl"))
+            arguments[2] = QStringLiteral("http://[::1/dist");
+        RecordingInstallerApp app(arguments, bench.environment);
+        QVERIFY(app.runToEnd());
+
+        const QString message = QStringLiteral("Node.js installation failed.\n\n")
+                              + (reason.contains(QLatin1String("%1")) ? reason.arg(server.url(QString()).toString()) : reason);
+        const QStringList log = readLogMessages(bench.logPath);
+        QCOMPARE(log.size(), entries + 1);
+        QCOMPARE(log.last(), message);
+        QVERIFY(!log.join(QLatin1Char('\n')).contains(QLatin1String("Reopening")));
+        QVERIFY(packagesIn(bench.temp).isEmpty());
+        QVERIFY(!QFile::exists(bench.osascriptReport));
+        QVERIFY(!QFile::exists(bench.openRecord));
+        QCOMPARE(app.detailLabel()->text(), message);
+        QCOMPARE(app.alerts().size(), 1);
+        QCOMPARE(app.alerts().first().informativeText, message + QStringLiteral("\n\nLog: ") + bench.logPath);
+    }
+
+    void logFolderCannotBeMade()
+    {
+        Bench bench;
+        QFile blocker(bench.root.filePath(QStringLiteral("logs")));
+        QVERIFY(blocker.open(QIODevice::WriteOnly));  // a file where the log folder should be
+        blocker.close();
+        RecordingInstallerApp app(bench.arguments(QUrl(QStringLiteral("http://127.0.0.1:1/dist/"))), bench.environment);
+        QVERIFY(app.runToEnd());
+        QVERIFY(!QFile::exists(bench.logPath));
+        QVERIFY(app.statusCalls().isEmpty());  // the window kept its first texts until the report
+        QCOMPARE(app.barValues(), QList<int>{});
+        QCOMPARE(app.alerts().size(), 1);
+        QVERIFY(app.alerts().first().informativeText.startsWith(
+            QStringLiteral("Node.js installation failed.\n\nThe folder \u201C%1\u201D could not be created: ").arg(bench.root.filePath(QStringLiteral("logs/nested")))));
+        QCOMPARE(app.titleLabel()->text(), QStringLiteral("Node.js setup failed"));
+        QVERIFY(!QFile::exists(bench.openRecord));
+    }
+
+    // Closing the window ends neither the run nor the helper: the report still comes.
+    void windowClosedDuringTheRun()
+    {
+        LocalHttpServer server;
+        const QByteArray package = bigPackage();
+        serveMirror(server, package, NodeMirror::checksumLine(package, kPackage));
+        Bench bench;
+        RecordingInstallerApp app(bench.arguments(server.url(QStringLiteral("/dist/latest-v24.x/")), {QStringLiteral("--dry-run"), QStringLiteral("--no-reopen")}),
+                                  bench.environment);
+        QTimer::singleShot(0, &app, [&app] { app.window()->close(); });
+        QVERIFY(app.runToEnd());
+        QVERIFY(!app.window()->isVisible());
+        QCOMPARE(app.alerts().size(), 1);
+        QCOMPARE(app.alerts().first().text, QStringLiteral("Node.js installer dry run completed."));
+        QCOMPARE(readLogMessages(bench.logPath).last(), QStringLiteral("Node.js installer dry run completed. Nothing was installed."));
+        QVERIFY(!QFile::exists(bench.openRecord));
+    }
+
+    // start() hands the run to another thread and returns before it has done anything.
+    void startReturnsAtOnce()
+    {
+        LocalHttpServer server;
+        Bench bench;
+        RecordingInstallerApp app(bench.arguments(server.url(QStringLiteral("/dist/"))), bench.environment);
+        app.startRun();
+        // Nothing the run posts can have been applied: the main thread has not run its events.
+        QCOMPARE(app.detailLabel()->text(), QStringLiteral("This helper installs the JavaScript runtime required by Pelmora."));
+        QCOMPARE(app.alerts().size(), 0);
+        QCOMPARE(app.terminations(), 0);
+        QVERIFY(app.waitForEnd());
+        QCOMPARE(app.alerts().size(), 1);
+        QCOMPARE(readLogMessages(bench.logPath).first(), QStringLiteral("Starting Node.js installation."));
+    }
+};
+
+PLM_TEST_MAIN(TestSetupPipeline)
+#include "tst_setup_pipeline.moc"

@@ -1,0 +1,177 @@
+#include "FakeProgram.h"
+#include "InstallLog.h"
+#include "LogReader.h"
+#include "NodeVerification.h"
+#include "ProcessRunner.h"
+#include "SetupErrors.h"
+#include "TestMain.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+
+
+class TestSetupProcess : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+
+    QString program(const QString& name, const QString& body)
+    {
+        return FakeProgram::write(m_dir.path(), name, body);
+    }
+
+private slots:
+    void outcome_data()
+    {
+        QTest::addColumn<QString>("body");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("output");
+
+        QTest::newRow("exit code") << "echo hello; exit 3" << 3 << "hello\n";
+        QTest::newRow("merged in arrival order") << "echo out1; echo err1 >&2; printf out2; printf ' err2\\n' >&2" << 0
+                                                 << "out1\nerr1\nout2 err2\n";
+        QTest::newRow("not trimmed") << "printf '  v24.11.1 \\n\\n'" << 0 << "  v24.11.1 \n\n";
+        QTest::newRow("invalid UTF-8 gives empty output") << "printf 'ok \\377\\376 bad'; exit 4" << 4 << "";
+        QTest::newRow("UTF-8 kept") << "printf 'caf\\303\\251'" << 0 << QStringLiteral("caf\u00e9");
+        QTest::newRow("ended by a signal") << "kill -TERM $$" << 15 << "";
+        QTest::newRow("no output") << "exit 0" << 0 << "";
+    }
+
+    void outcome()
+    {
+        QFETCH(QString, body);
+        QFETCH(int, status);
+        QFETCH(QString, output);
+        const ProcessResult result = runProcess(program(QStringLiteral("child"), body), {});
+        QCOMPARE(result.status, status);
+        QCOMPARE(result.output, output);
+    }
+
+    void argumentsReachTheChildUnchanged()
+    {
+        const QString echo = program(QStringLiteral("args"), QStringLiteral("for a in \"$@\"; do printf '[%s]' \"$a\"; done"));
+        const QStringList arguments = {QStringLiteral("-e"), QStringLiteral("a \"b\" \\c $(d) 'e'\nf"), QString(),
+                                       QStringLiteral("*")};
+        QCOMPARE(runProcess(echo, arguments).output,
+                 QStringLiteral("[-e][a \"b\" \\c $(d) 'e'\nf][][*]"));
+    }
+
+    void cannotStart_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::newRow("missing") << m_dir.filePath(QStringLiteral("missing"));
+        QTest::newRow("folder") << m_dir.path();
+        QTest::newRow("not executable") << FakeProgram::write(m_dir.path(), QStringLiteral("plain"), QStringLiteral("exit 0"), 0644);
+    }
+
+    void cannotStart()
+    {
+        QFETCH(QString, path);
+        const ProcessResult result = runProcess(path, {QStringLiteral("--version")});
+        QCOMPARE(result.status, 127);
+        QVERIFY(result.output.contains(path));
+        QVERIFY2(result.output.size() > path.size() + 20, qPrintable(result.output));
+    }
+
+    // Far more than a pipe holds, written before the child exits: drained while it runs.
+    void largeOutputDoesNotBlock()
+    {
+        const QString big = program(QStringLiteral("big"), QStringLiteral("head -c 3000000 /dev/zero | tr '\\0' x; echo; echo done >&2"));
+        const ProcessResult result = runProcess(big, {});
+        QCOMPARE(result.status, 0);
+        QCOMPARE(result.output.size(), 3000000 + 6);
+        QVERIFY(result.output.endsWith(QStringLiteral("x\ndone\n")));
+    }
+
+    void verification_data()
+    {
+        QTest::addColumn<QStringList>("bodies");  // one per candidate; "" means no file there
+        QTest::addColumn<QString>("expected");    // "" means verification fails
+        QTest::addColumn<QStringList>("entries");
+
+        QTest::newRow("first answers") << QStringList{"printf '\\nv24.11.1\\n\\n'", "exit 0", "exit 0", "exit 0"} << "c1"
+                                       << QStringList{"Verify c1: exit=0 output=v24.11.1"};
+        QTest::newRow("only the last answers") << QStringList{"", "", "", "echo \"$*\""} << "c4"
+                                               << QStringList{"Verify c1: exit=127 output=*", "Verify c2: exit=127 output=*",
+                                                              "Verify c3: exit=127 output=*", "Verify c4: exit=0 output=node --version"};
+        QTest::newRow("silent success counts") << QStringList{"echo 'broken' >&2; exit 1", "exit 0", "", ""} << "c2"
+                                               << QStringList{"Verify c1: exit=1 output=broken", "Verify c2: exit=0 output="};
+        QTest::newRow("inner blanks stay") << QStringList{"printf ' \\t v24 .11\\n x \\r\\n'"} << "c1"
+                                           << QStringList{"Verify c1: exit=0 output=v24 .11\n x"};
+        QTest::newRow("none answers") << QStringList{"exit 1", "", "exit 2", "exit 3"} << ""
+                                      << QStringList{"Verify c1: exit=1 output=", "Verify c2: exit=127 output=*",
+                                                     "Verify c3: exit=2 output=", "Verify c4: exit=3 output="};
+    }
+
+    void verification()
+    {
+        QFETCH(QStringList, bodies);
+        QFETCH(QString, expected);
+        QFETCH(QStringList, entries);
+
+        QTemporaryDir dir;
+        QStringList candidates;
+        for (int i = 0; i < bodies.size(); ++i) {
+            const QString name = QStringLiteral("c%1").arg(i + 1);
+            if (bodies[i].isEmpty())
+                candidates.append(dir.filePath(name));
+            else
+                candidates.append(FakeProgram::write(dir.path(), name, bodies[i]));
+        }
+        const InstallLog log(dir.filePath(QStringLiteral("install.txt")));
+        // The last candidate plays /usr/bin/env and is asked "node --version".
+        const QString envPath = candidates.last();
+        QString answered;
+        try {
+            answered = verifyNode(candidates, envPath, log);
+            QVERIFY(!expected.isEmpty());
+        } catch (const RuntimeError& error) {
+            QVERIFY(expected.isEmpty());
+            QCOMPARE(error.message(), QStringLiteral("Node.js was installed, but Pelmora could not verify node --version."));
+        }
+        if (!expected.isEmpty())
+            QCOMPARE(answered, dir.filePath(expected));
+
+        const QStringList lines = readLogMessages(log.path()).replaceInStrings(dir.path() + QLatin1Char('/'), QString());
+        QCOMPARE(lines.size(), entries.size());
+        for (int i = 0; i < entries.size(); ++i) {
+            const QString& line = lines[i];
+            if (entries[i].endsWith(QLatin1Char('*')))  // a start failure: some reason follows
+                QVERIFY2(line.startsWith(entries[i].chopped(1)) && line.size() > entries[i].size(), qPrintable(line));
+            else
+                QCOMPARE(line, entries[i]);
+        }
+    }
+
+    void productCandidatesAreAskedAsWritten()
+    {
+        QCOMPARE(verificationArguments(QStringLiteral("/usr/bin/env"), QStringLiteral("/usr/bin/env")),
+                 (QStringList{QStringLiteral("node"), QStringLiteral("--version")}));
+        QCOMPARE(verificationArguments(QStringLiteral("/usr/local/bin/node"), QStringLiteral("/usr/bin/env")),
+                 QStringList{QStringLiteral("--version")});
+    }
+
+    void callableFromManyThreadsAtOnce()
+    {
+        const QString child = program(QStringLiteral("threads"), QStringLiteral("echo \"$1\"; exit \"$1\""));
+        QList<QThread*> threads;
+        QList<ProcessResult> results(8);
+        for (int i = 0; i < results.size(); ++i) {
+            threads.append(QThread::create([&, i] { results[i] = runProcess(child, {QString::number(i)}); }));
+            threads.last()->start();
+        }
+        for (QThread* thread : threads) {
+            QVERIFY(thread->wait(30000));
+            delete thread;
+        }
+        for (int i = 0; i < results.size(); ++i) {
+            QCOMPARE(results[i].status, i);
+            QCOMPARE(results[i].output, QString::number(i) + QLatin1Char('\n'));
+        }
+    }
+};
+
+PLM_TEST_MAIN(TestSetupProcess)
+#include "tst_setup_process.moc"
