@@ -2,7 +2,10 @@
 # The whole test job on a fresh Debian machine: install what is missing, then
 #   1. the normal build and every test,
 #   2. every test again under AddressSanitizer + UndefinedBehaviorSanitizer,
-#   3. the concurrency tests under ThreadSanitizer,
+#   3. the concurrency tests whose hand-offs between threads are our own code under
+#      ThreadSanitizer (label tsan; tests that hand work over through Qt's queued calls
+#      are left out: Debian's Qt is not built for the tool, so it cannot see Qt's own
+#      synchronisation and reports races that are not there),
 #   4. each libFuzzer target for a short, bounded time from its seed corpus,
 #   5. clang-tidy over the product's code.
 # Any failure, and any sanitizer report (also from a child process), fails the run.
@@ -37,11 +40,11 @@ LSAN_OPTIONS="suppressions=$PWD/tests/sanitizers/lsan.supp" \
     ctest --test-dir build-asan --output-on-failure --timeout 900 -LE fuzz
 no_reports
 
-stage "ThreadSanitizer: the concurrency tests"
+stage "ThreadSanitizer: the tests labelled tsan"
 cmake --preset tsan >/dev/null
-ninja -C build-tsan plm-host $(ctest --test-dir build-tsan -N -L concurrency | awk '/Test +#/ { print $3 }')
-TSAN_OPTIONS="log_path=$reports/tsan:halt_on_error=1:second_deadlock_stack=1:suppressions=$PWD/tests/sanitizers/tsan.supp" \
-    ctest --test-dir build-tsan --output-on-failure --timeout 1200 -L concurrency
+ninja -C build-tsan plm-host $(ctest --test-dir build-tsan -N -L tsan | awk '/Test +#/ { print $3 }')
+TSAN_OPTIONS="log_path=$reports/tsan:halt_on_error=1:second_deadlock_stack=1" \
+    ctest --test-dir build-tsan --output-on-failure --timeout 1200 -L tsan
 no_reports
 
 stage "libFuzzer targets"
