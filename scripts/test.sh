@@ -36,7 +36,7 @@ stage "AddressSanitizer + UndefinedBehaviorSanitizer: every test"
 scripts/build.sh asan
 ASAN_OPTIONS="log_path=$reports/asan:detect_leaks=1:abort_on_error=1" \
 UBSAN_OPTIONS="log_path=$reports/ubsan:print_stacktrace=1:halt_on_error=1" \
-LSAN_OPTIONS="suppressions=$PWD/tests/sanitizers/lsan.supp" \
+LSAN_OPTIONS="suppressions=$PWD/tests/sanitizers/lsan.supp:print_suppressions=0" \
     ctest --test-dir build-asan --output-on-failure --timeout 900 -LE fuzz
 no_reports
 
