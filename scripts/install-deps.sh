@@ -9,7 +9,8 @@ packages=(
     qml6-module-qtquick qml6-module-qtqml qml6-module-qtquick-controls
     qml6-module-qtquick-layouts qml6-module-qtquick-templates qml6-module-qtquick-window
     qml6-module-qtqml-workerscript libgl-dev
-    nodejs curl xvfb xauth xdotool util-linux
+    nodejs curl perl python3 xvfb xauth xdotool util-linux mount
+    clang clang-tidy libclang-rt-14-dev
 )
 
 missing=()
