@@ -1,5 +1,6 @@
 // Renders the NodeSetup window at five moments of a run, and the two alerts, into PNG
 // files: nodesetup-snapshots OUTPUT_FOLDER. Runs offscreen unless told otherwise.
+#include "HttpTransfer.h"
 #include "InstallerApp.h"
 
 #include <QApplication>
@@ -55,7 +56,9 @@ int main(int argc, char* argv[])
     settle(100);
     ok &= save(window, out.filePath(QStringLiteral("1-preparing.png")));
 
-    installer.setStatus(QStringLiteral("Downloading Node.js installer... 50%"), 45);
+    // The download at 45 %, with the text and bar value a real download shows then.
+    const DownloadProgressStatus downloading = downloadProgressStatus(0.45);
+    installer.setStatus(downloading.text, downloading.percent);
     settle(50);
     ok &= save(window, out.filePath(QStringLiteral("2-downloading.png")));
 
