@@ -1,35 +1,19 @@
 // plm-host about, end to end: each form rendered into a picture that shows a real window
 // (not blank, with text), and the command's answers to wrong arguments.
 #include "ImageContent.h"
+#include "ProgramRun.h"
 #include "TestMain.h"
 
 #include <QImage>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
 namespace {
 
-struct HostRun
+ProgramRun runAbout(const QStringList& args)
 {
-    int exitCode = -1;
-    QString errors;
-};
-
-HostRun runHost(const QStringList& args)
-{
-    QProcess host;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    host.setProcessEnvironment(env);
-    host.start(QStringLiteral(PLM_HOST_EXE), QStringList{QStringLiteral("about")} + args);
-    if (!host.waitForFinished(60000)) {
-        host.kill();
-        host.waitForFinished();
-        return {};
-    }
-    return {host.exitStatus() == QProcess::NormalExit ? host.exitCode() : -1,
-            QString::fromLocal8Bit(host.readAllStandardError())};
+    return runHost(QStringList{QStringLiteral("about")} + args,
+                   ProgramOptions::withEnvironment({{QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen")}}));
 }
 
 } // namespace
@@ -60,8 +44,8 @@ private slots:
         QTemporaryDir dir;
         const QString file = dir.filePath(QStringLiteral("about.png"));
 
-        const HostRun run = runHost(args + QStringList{"--screenshot", file});
-        QVERIFY2(run.exitCode == 0, qPrintable(run.errors));
+        const ProgramRun run = runAbout(args + QStringList{"--screenshot", file});
+        QVERIFY2(run.code() == 0, qPrintable(run.errText()));
         const QImage image(file);
         QVERIFY(!image.isNull());
         if (exactSize.isValid())
@@ -111,9 +95,9 @@ private slots:
         for (QString& arg : args)
             if (arg == QLatin1String("unused.png"))
                 arg = dir.filePath(arg);
-        const HostRun run = runHost(args);
-        QCOMPARE(run.exitCode, exitCode);
-        QVERIFY2(run.errors.contains(message), qPrintable(run.errors));
+        const ProgramRun run = runAbout(args);
+        QCOMPARE(run.code(), exitCode);
+        QVERIFY2(run.errText().contains(message), qPrintable(run.errText()));
         QVERIFY(!QFile::exists(dir.filePath(QStringLiteral("unused.png"))));
     }
 };

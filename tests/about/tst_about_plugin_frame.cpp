@@ -1,6 +1,7 @@
 // libinfopanel as a host meets it: its metadata, its single plugin object, the interface cast
 // and the resource set that lives as long as the library is loaded.
 #include "AboutInterface.h"
+#include "PluginMetadata.h"
 #include "TestMain.h"
 
 #include <QCborMap>
@@ -25,12 +26,6 @@ void allowUnload(QPluginLoader& loader)
     loader.setLoadHints(QLibrary::LoadHints());
 }
 
-struct MetaDataBlock
-{
-    const uchar* data;
-    size_t size;
-};
-using QueryMetaData = MetaDataBlock (*)();
 using PluginInstance = QObject* (*)();
 
 } // namespace
@@ -53,21 +48,16 @@ private slots:
 
     void metadataHoldsOnlyTheInterfaceAndClass()
     {
-        QLibrary library(kLibrary);
-        QVERIFY2(library.load(), qPrintable(library.errorString()));
-        auto query = reinterpret_cast<QueryMetaData>(library.resolve("qt_plugin_query_metadata_v2"));
-        QVERIFY(query);
-        const MetaDataBlock block = query();
-        QVERIFY(block.size > 4);
-        QCOMPARE(block.data[0], uchar(1));  // metadata version
-        QCOMPARE(block.data[1], uchar(QT_VERSION_MAJOR));
+        const PluginMetadata block = readPluginMetadata(kLibrary);
+        QVERIFY2(block.error.isEmpty(), qPrintable(block.error));
+        QCOMPARE(uchar(block.header[0]), uchar(1));  // metadata version
+        QCOMPARE(uchar(block.header[1]), uchar(QT_VERSION_MAJOR));
         // After the four-byte header: a CBOR map with the IID under 2 and the class under 3.
-        const QByteArray cbor(reinterpret_cast<const char*>(block.data) + 4, qsizetype(block.size) - 4);
-        const QCborMap map = QCborValue::fromCbor(cbor).toMap();
+        const QCborMap map = block.value.toMap();
         QCOMPARE(map.size(), 2);
         QCOMPARE(map.value(2).toString(), QStringLiteral(AboutInterface_iid));
         QCOMPARE(map.value(3).toString(), QStringLiteral("About"));
-        QVERIFY(library.unload());
+        QVERIFY(block.unloaded);
     }
 
     void oneObjectUntilItIsDeleted()

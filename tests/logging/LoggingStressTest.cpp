@@ -3,9 +3,9 @@
 // under load neither crashes nor loses a message.
 #include "LogTestFiles.h"
 
+#include "ProgramRun.h"
 #include "TestMain.h"
 
-#include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -24,8 +24,7 @@ const QString kPayload = QStringLiteral("abcdefghijklmnopqrstuvwxyz-0123456789-A
 
 struct ChildRun
 {
-    int exitCode = -1;
-    QProcess::ExitStatus status = QProcess::CrashExit;
+    ProgramRun process;
     QStringList out;
     QStringList err;
     QStringList logLines;
@@ -83,6 +82,21 @@ const QRegularExpression& rawLine()
     return re;
 }
 
+// Adds the log file's lines to the tally, checking each thread's order; false at the first
+// broken line, which is handed back.
+bool tallyFileLines(Tally& tally, const QStringList& logLines, QString* broken)
+{
+    for (const QString& line : logLines) {
+        const auto m = fileLine().match(line);
+        if (!m.hasMatch()) {
+            *broken = line;
+            return false;
+        }
+        tally.addOrdered(m);
+    }
+    return true;
+}
+
 bool isConsoleText(const QString& line)
 {
     return line.startsWith(QLatin1String("Save Logs in: ")) || line == QLatin1String("~ Logging: Enable")
@@ -113,23 +127,18 @@ ChildRun LoggingStressTest::runChild(int cycles, bool deleteMidway)
     if (!tmp.isValid())
         return run;
     const QString dataDir = tmp.filePath(QStringLiteral("Pelmora"));
-    QProcess child;
-    child.setStandardOutputFile(tmp.filePath(QStringLiteral("out.txt")));
-    child.setStandardErrorFile(tmp.filePath(QStringLiteral("err.txt")));
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("QT_FORCE_STDERR_LOGGING"), QStringLiteral("1"));
-    child.setProcessEnvironment(env);
     QStringList args = {QStringLiteral(JOURNAL_PLUGIN_PATH), dataDir, QStringLiteral("stress"),
                         QString::number(kThreads), QString::number(kPerThread), QString::number(cycles)};
     if (deleteMidway)
         args << QStringLiteral("delete-midway");
-    child.start(QStringLiteral(LOGGING_CHILD), args);
-    if (!child.waitForFinished(-1))
+    // Qt's messages go to standard error even without a terminal; the run takes as long as it takes.
+    ProgramOptions options = ProgramOptions::withEnvironment({{QStringLiteral("QT_FORCE_STDERR_LOGGING"), QStringLiteral("1")}});
+    options.timeoutMs = -1;
+    run.process = runProgram(QStringLiteral(LOGGING_CHILD), args, options);
+    if (!run.process.finished)
         return run;
-    run.exitCode = child.exitCode();
-    run.status = child.exitStatus();
-    run.out = lines(tmp.filePath(QStringLiteral("out.txt")));
-    run.err = lines(tmp.filePath(QStringLiteral("err.txt")));
+    run.out = lines(run.process.out);
+    run.err = lines(run.process.err);
     for (const QString& file : logFiles(dataDir + QStringLiteral("/logs")))
         run.logLines += lines(file);
     return run;
@@ -138,17 +147,13 @@ ChildRun LoggingStressTest::runChild(int cycles, bool deleteMidway)
 void LoggingStressTest::withoutSwitching()
 {
     const ChildRun run = runChild(0);
-    QCOMPARE(run.status, QProcess::NormalExit);
-    QCOMPARE(run.exitCode, 0);
+    QCOMPARE(run.process.exitStatus, QProcess::NormalExit);
+    QCOMPARE(run.process.exitCode, 0);
 
     QCOMPARE(run.logLines.size(), kThreads * kPerThread);
     Tally tally;
-    for (const QString& line : run.logLines) {
-        const auto m = fileLine().match(line);
-        if (!m.hasMatch())
-            QFAIL(qPrintable(QStringLiteral("broken line: ") + line));
-        tally.addOrdered(m);
-    }
+    QString broken;
+    QVERIFY2(tallyFileLines(tally, run.logLines, &broken), qPrintable(QStringLiteral("broken line in the file: ") + broken));
     QVERIFY(tally.inOrder);
     const QString miscount = tally.firstMiscount();
     QVERIFY2(miscount.isEmpty(), qPrintable(miscount));
@@ -162,12 +167,8 @@ void LoggingStressTest::withoutSwitching()
 void LoggingStressTest::checkNoneLost(const ChildRun& run)
 {
     Tally tally;
-    for (const QString& line : run.logLines) {
-        const auto m = fileLine().match(line);
-        if (!m.hasMatch())
-            QFAIL(qPrintable(QStringLiteral("broken line in the file: ") + line));
-        tally.addOrdered(m);
-    }
+    QString broken;
+    QVERIFY2(tallyFileLines(tally, run.logLines, &broken), qPrintable(QStringLiteral("broken line in the file: ") + broken));
     QVERIFY(tally.inOrder);
     const qsizetype inFile = run.logLines.size();
 
@@ -196,8 +197,8 @@ void LoggingStressTest::checkNoneLost(const ChildRun& run)
 void LoggingStressTest::whileSwitching()
 {
     const ChildRun run = runChild(kSwitchCycles);
-    QCOMPARE(run.status, QProcess::NormalExit);
-    QCOMPARE(run.exitCode, 0);
+    QCOMPARE(run.process.exitStatus, QProcess::NormalExit);
+    QCOMPARE(run.process.exitCode, 0);
     checkNoneLost(run);
     if (QTest::currentTestFailed())
         return;
@@ -211,8 +212,8 @@ void LoggingStressTest::objectDeletedWhileLogging()
 {
     // The host unloading the plugin mid-run: the object goes while threads still log.
     const ChildRun run = runChild(0, true);
-    QCOMPARE(run.status, QProcess::NormalExit);
-    QCOMPARE(run.exitCode, 0);
+    QCOMPARE(run.process.exitStatus, QProcess::NormalExit);
+    QCOMPARE(run.process.exitCode, 0);
     checkNoneLost(run);
 }
 

@@ -2,35 +2,10 @@
 #include "TestMain.h"
 
 #include "FakeProgram.h"
+#include "ProgramRun.h"
 
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
-
-namespace {
-
-struct Run
-{
-    int exitCode = -1;
-    QString out;
-    QString err;
-};
-
-Run runHost(const QStringList& args, const QString& path = QString())
-{
-    QProcess process;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    if (!path.isNull())
-        env.insert(QStringLiteral("PATH"), path);
-    process.setProcessEnvironment(env);
-    process.start(QStringLiteral(PLM_HOST_EXE), args);
-    if (!process.waitForFinished(60000))
-        return {};
-    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
-            QString::fromUtf8(process.readAllStandardOutput()), QString::fromUtf8(process.readAllStandardError())};
-}
-
-} // namespace
 
 class HostCliTest : public QObject
 {
@@ -45,20 +20,20 @@ private slots:
 
 void HostCliTest::pluginsListsTheRuntimePluginAndItsCast()
 {
-    const Run run = runHost({QStringLiteral("plugins")});
-    QCOMPARE(run.exitCode, 0);
-    QVERIFY2(run.out.split(QLatin1Char('\n')).contains(
+    const ProgramRun run = runHost({QStringLiteral("plugins")});
+    QCOMPARE(run.code(), 0);
+    QVERIFY2(run.outText().split(QLatin1Char('\n')).contains(
                  QStringLiteral("libnodeprobe.so com.corvane.pelmora.RuntimeJSInterface RuntimeJS cast-ok")),
-             qPrintable(run.out));
+             qPrintable(run.outText()));
 }
 
 void HostCliTest::runtimePrintsTheAnswerOnOneLine()
 {
     QTemporaryDir dir;
     const QString node = FakeProgram::write(dir.path(), QStringLiteral("node"), QStringLiteral("exit 0"));
-    const Run run = runHost({QStringLiteral("runtime")}, dir.path());
-    QCOMPARE(run.exitCode, 0);
-    QCOMPARE(run.out, node + QLatin1Char('\n'));
+    const ProgramRun run = runHost({QStringLiteral("runtime")}, ProgramOptions::withEnvironment({{QStringLiteral("PATH"), dir.path()}}));
+    QCOMPARE(run.code(), 0);
+    QCOMPARE(run.outText(), node + QLatin1Char('\n'));
 }
 
 void HostCliTest::badUsage_data()
@@ -73,10 +48,10 @@ void HostCliTest::badUsage_data()
 void HostCliTest::badUsage()
 {
     QFETCH(QStringList, args);
-    const Run run = runHost(args);
-    QCOMPARE(run.exitCode, 2);
-    QVERIFY2(run.err.contains(QLatin1String("usage:")), qPrintable(run.err));
-    QVERIFY(run.out.isEmpty());
+    const ProgramRun run = runHost(args);
+    QCOMPARE(run.code(), 2);
+    QVERIFY2(run.errText().contains(QLatin1String("usage:")), qPrintable(run.errText()));
+    QVERIFY(run.outText().isEmpty());
 }
 
 PLM_TEST_MAIN(HostCliTest)

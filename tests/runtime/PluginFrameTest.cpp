@@ -1,5 +1,6 @@
 // The plugin frame as a host meets it: one guarded instance, the interface cast rules,
 // and the metadata block read straight from the library's exported entry point.
+#include "PluginMetadata.h"
 #include "TestMain.h"
 
 #include "RuntimeJSInterface.h"
@@ -9,8 +10,6 @@
 #include <QPluginLoader>
 #include <QPointer>
 #include <QTest>
-
-#include <dlfcn.h>
 
 class PluginFrameTest : public QObject
 {
@@ -60,31 +59,17 @@ void PluginFrameTest::castAnswersTheDocumentedNames()
 
 void PluginFrameTest::metadataHoldsExactlyIidAndClassName()
 {
-    struct MetaData
-    {
-        const unsigned char* data;
-        size_t size;
-    };
-    void* handle = ::dlopen(NODEPROBE_PATH, RTLD_NOW | RTLD_LOCAL);
-    QVERIFY2(handle, ::dlerror());
-    auto query = reinterpret_cast<MetaData (*)()>(::dlsym(handle, "qt_plugin_query_metadata_v2"));
-    QVERIFY2(query, "qt_plugin_query_metadata_v2 is not exported");
-    QVERIFY(::dlsym(handle, "qt_plugin_instance"));
-    const MetaData md = query();
+    const PluginMetadata md = readPluginMetadata(QStringLiteral(NODEPROBE_PATH));
+    QVERIFY2(md.error.isEmpty(), qPrintable(md.error));
+    QVERIFY(md.exportsInstance);
 
     // A four-byte header (format version, Qt major, Qt minor, architecture needs), then CBOR.
-    QVERIFY(md.size > 4);
-    QCOMPARE(int(md.data[1]), QT_VERSION_MAJOR);
-    const QByteArray cbor(reinterpret_cast<const char*>(md.data) + 4, qsizetype(md.size - 4));
-    QCborParserError error;
-    const QCborValue value = QCborValue::fromCbor(cbor, &error);
-    QCOMPARE(error.error, QCborError::NoError);
-    QVERIFY(value.isMap());
-    const QCborMap map = value.toMap();
+    QCOMPARE(int(md.header[1]), QT_VERSION_MAJOR);
+    QVERIFY(md.value.isMap());
+    const QCborMap map = md.value.toMap();
     QCOMPARE(map.keys(), (QList<QCborValue>{QCborValue(2), QCborValue(3)}));
     QCOMPARE(map.value(2).toString(), QStringLiteral(RuntimeJSInterface_iid));
     QCOMPARE(map.value(3).toString(), QStringLiteral("RuntimeJS"));
-    ::dlclose(handle);
 }
 
 PLM_TEST_MAIN(PluginFrameTest)

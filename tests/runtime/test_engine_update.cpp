@@ -3,12 +3,12 @@
 // the release's published list; otherwise the old engine stays and one clear sentence
 // explains why. The rest of the script needs macOS and is not run here.
 #include "LocalHttpServer.h"
+#include "ProgramRun.h"
 #include "TestMain.h"
 
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
@@ -153,18 +153,19 @@ void TestEngineUpdate::repair()
         QVERIFY(file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
     }
 
-    QProcess sh;
-    sh.setWorkingDirectory(engineDir.path());
-    sh.start(QStringLiteral("sh"), {QStringLiteral("-c"), m_command, QStringLiteral("sh"),
-                                    server.url(QStringLiteral("/rel")).toString()});
-    QVERIFY(sh.waitForFinished(60000));
+    ProgramOptions options;
+    options.workingDirectory = engineDir.path();
+    const ProgramRun sh = runProgram(QStringLiteral("sh"), {QStringLiteral("-c"), m_command, QStringLiteral("sh"),
+                                                           server.url(QStringLiteral("/rel")).toString()},
+                                     options);
+    QVERIFY(sh.finished);
     if (redirected)
         QVERIFY(server.requests().contains(QStringLiteral("/assets/SHA2-256SUMS")));
-    const QString stderrText = QString::fromUtf8(sh.readAllStandardError()).trimmed();
+    const QString stderrText = sh.errText().trimmed();
 
     if (error.isEmpty()) {
         QCOMPARE(stderrText, QString());
-        QCOMPARE(sh.exitCode(), 0);
+        QCOMPARE(sh.exitCode, 0);
         QCOMPARE(readAll(quarn2), engine);
         // Readable and runnable by everyone: the engine reads itself when it starts.
         QCOMPARE(QFileInfo(quarn2).permissions() & 0x7777,
@@ -172,7 +173,7 @@ void TestEngineUpdate::repair()
                      | QFile::ExeUser | QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther);
     } else {
         QCOMPARE(stderrText, error);
-        QVERIFY(sh.exitCode() != 0);
+        QVERIFY(sh.exitCode != 0);
         QCOMPARE(QFileInfo::exists(quarn2), oldEngine);
         if (oldEngine)
             QCOMPARE(readAll(quarn2), old);

@@ -1,48 +1,25 @@
 // The built host end to end: "plm-host provision" on the paths that start nothing, its
 // usage errors, and "plm-host update-engine" with and without osascript on the search path.
 #include "FakeProgram.h"
+#include "ProgramRun.h"
 #include "TestMain.h"
 
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
 namespace {
 
-struct Run
-{
-    int exitCode = -1;
-    QString out;
-    QString err;
-};
-
-Run runProgram(const QString& program, const QStringList& args, const QProcessEnvironment& env = QProcessEnvironment::systemEnvironment())
-{
-    QProcess process;
-    process.setProcessEnvironment(env);
-    process.start(program, args);
-    Run run;
-    if (!process.waitForFinished(120000)) {
-        process.kill();
-        process.waitForFinished();
-        run.err = QStringLiteral("did not finish");
-        return run;
-    }
-    run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    run.out = QString::fromUtf8(process.readAllStandardOutput());
-    run.err = QString::fromUtf8(process.readAllStandardError());
-    return run;
-}
-
-Run runHost(const QStringList& args, const QProcessEnvironment& env = QProcessEnvironment::systemEnvironment())
-{
-    return runProgram(QStringLiteral(PLM_HOST_EXE), args, env);
-}
-
 const QString kQuitNotice = QStringLiteral("plm-host: the plugin asked the application to quit");
 
+// The host needs the time to load its plugins and answer; a run that hangs is killed.
+ProgramOptions hostOptions()
+{
+    ProgramOptions options;
+    options.timeoutMs = 120000;
+    return options;
+}
 
 } // namespace
 
@@ -77,10 +54,10 @@ void TestRuntimeProvisioningHost::provisionWithoutStarting()
     QFETCH(int, exitCode);
     QFETCH(QString, out);
 
-    const Run run = runHost(QStringList{QStringLiteral("provision")} + args);
-    QCOMPARE(run.exitCode, exitCode);
-    QCOMPARE(run.out, out);
-    QVERIFY2(!run.err.contains(kQuitNotice), qPrintable(run.err));
+    const ProgramRun run = runHost(QStringList{QStringLiteral("provision")} + args, hostOptions());
+    QCOMPARE(run.code(), exitCode);
+    QCOMPARE(run.outText(), out);
+    QVERIFY2(!run.errText().contains(kQuitNotice), qPrintable(run.errText()));
 }
 
 void TestRuntimeProvisioningHost::updateEngine_data()
@@ -100,12 +77,12 @@ void TestRuntimeProvisioningHost::updateEngine()
     const QString started = bin.filePath(QStringLiteral("started"));
     if (osascriptOnPath)
         FakeProgram::write(bin.path(), QStringLiteral("osascript"), FakeProgram::recordingBody(started, QString()));
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("PATH"), bin.path());
+    ProgramOptions options = hostOptions();
+    options.environment.insert(QStringLiteral("PATH"), bin.path());
 
-    const Run run = runHost({QStringLiteral("update-engine")}, env);
-    QCOMPARE(run.exitCode, 0);
-    QCOMPARE(run.out, out);
+    const ProgramRun run = runHost({QStringLiteral("update-engine")}, options);
+    QCOMPARE(run.code(), 0);
+    QCOMPARE(run.outText(), out);
     if (osascriptOnPath)
         QTRY_COMPARE(FakeProgram::lineCount(started), 1);
 }

@@ -4,11 +4,11 @@
 // folder over the bundle's Contents; the real file system is never changed. Where the
 // namespace or the mounts are refused, the test reports itself skipped with the reason.
 #include "FakeProgram.h"
+#include "ProgramRun.h"
 #include "TestMain.h"
 
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -16,28 +16,12 @@
 
 namespace {
 
-struct Run
+// A run that hangs is killed after two minutes.
+ProgramRun runWithTimeLimit(const QString& program, const QStringList& args)
 {
-    int exitCode = -1;
-    QString out;
-    QString err;
-};
-
-Run runProgram(const QString& program, const QStringList& args)
-{
-    QProcess process;
-    process.start(program, args);
-    Run run;
-    if (!process.waitForFinished(120000)) {
-        process.kill();
-        process.waitForFinished();
-        run.err = QStringLiteral("did not finish");
-        return run;
-    }
-    run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    run.out = QString::fromUtf8(process.readAllStandardOutput());
-    run.err = QString::fromUtf8(process.readAllStandardError());
-    return run;
+    ProgramOptions options;
+    options.timeoutMs = 120000;
+    return runProgram(program, args, options);
 }
 
 const QString kQuitNotice = QStringLiteral("plm-host: the plugin asked the application to quit");
@@ -68,10 +52,11 @@ private slots:
 
 void TestRuntimeProvisioningNamespace::provisionStartsTheHelperAndQuits()
 {
-    const Run probe = runProgram(QStringLiteral("unshare"), {QStringLiteral("-m"), QStringLiteral("--propagation"),
-                                                            QStringLiteral("private"), QStringLiteral("true")});
-    if (probe.exitCode != 0)
-        QSKIP(qPrintable(QStringLiteral("unshare -m is not permitted here: ") + probe.err.trimmed()));
+    const ProgramRun probe = runWithTimeLimit(QStringLiteral("unshare"), {QStringLiteral("-m"), QStringLiteral("--propagation"),
+                                                                          QStringLiteral("private"), QStringLiteral("true")});
+    if (probe.code() != 0)
+        QSKIP(qPrintable(QStringLiteral("unshare -m is not permitted here: ")
+                         + (probe.finished ? probe.errText().trimmed() : QStringLiteral("did not finish"))));
 
     QTemporaryDir t;
     QVERIFY(QDir().mkdir(t.filePath(QStringLiteral("layers"))));
@@ -81,16 +66,16 @@ void TestRuntimeProvisioningNamespace::provisionStartsTheHelperAndQuits()
     const QString bundle = QFileInfo(QStringLiteral(PLM_BUNDLE_DIR)).canonicalFilePath();
     const QString contents = bundle + QStringLiteral("/Contents");
 
-    const Run run = runProgram(QStringLiteral("unshare"),
-                               {QStringLiteral("-m"), QStringLiteral("--propagation"), QStringLiteral("private"),
-                                QStringLiteral("sh"), QStringLiteral("-c"), QString::fromUtf8(kNamespaceScript),
-                                QStringLiteral("sh"), t.path(), contents, QStringLiteral(PLM_HOST_EXE),
-                                QStringLiteral("provision"), QStringLiteral("--answers"), QStringLiteral("yes,yes")});
-    if (run.exitCode == 97)
-        QSKIP(qPrintable(run.err.trimmed()));
-    QCOMPARE(run.exitCode, 0);
-    QCOMPARE(run.out, QStringLiteral("true\n"));
-    QVERIFY2(run.err.contains(kQuitNotice), qPrintable(run.err));
+    const ProgramRun run = runWithTimeLimit(QStringLiteral("unshare"),
+                                            {QStringLiteral("-m"), QStringLiteral("--propagation"), QStringLiteral("private"),
+                                             QStringLiteral("sh"), QStringLiteral("-c"), QString::fromUtf8(kNamespaceScript),
+                                             QStringLiteral("sh"), t.path(), contents, QStringLiteral(PLM_HOST_EXE),
+                                             QStringLiteral("provision"), QStringLiteral("--answers"), QStringLiteral("yes,yes")});
+    if (run.code() == 97)
+        QSKIP(qPrintable(run.errText().trimmed()));
+    QCOMPARE(run.code(), 0);
+    QCOMPARE(run.outText(), QStringLiteral("true\n"));
+    QVERIFY2(run.errText().contains(kQuitNotice), qPrintable(run.errText()));
 
     const QString logsDir = QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation) + QStringLiteral("/logs");
     QVERIFY(QFileInfo(logsDir).isDir());

@@ -67,6 +67,26 @@ struct ScriptSource
     ScriptSource() { writeFile(path, content); }
 };
 
+// The plugin loaded with the search path replaced. On leaving, the plugin is unloaded for real
+// (the resource test below depends on that), then the search path is put back.
+struct RuntimeOnSearchPath
+{
+    QByteArray savedPath = qgetenv("PATH");
+    QPluginLoader loader{QStringLiteral(NODEPROBE_PATH)};
+
+    explicit RuntimeOnSearchPath(const QByteArray& path)
+    {
+        qputenv("PATH", path);
+        loader.setLoadHints({});
+    }
+    ~RuntimeOnSearchPath()
+    {
+        loader.unload();
+        qputenv("PATH", savedPath);
+    }
+    RuntimeJSInterface* runtime() { return qobject_cast<RuntimeJSInterface*>(loader.instance()); }
+};
+
 } // namespace
 
 class TestRuntimeScriptLaunch : public QObject
@@ -197,15 +217,9 @@ void TestRuntimeScriptLaunch::refusesUnsafeTargets()
 void TestRuntimeScriptLaunch::updateQuarnStartsOsascriptFromTheSearchPath()
 {
     FakeOsascript osascript;
-    const QByteArray savedPath = qgetenv("PATH");
-    qputenv("PATH", QFile::encodeName(osascript.dir.path()) + ":/usr/bin:/bin");
-    auto restorePath = qScopeGuard([&] { qputenv("PATH", savedPath); });
-
-    QPluginLoader loader(QStringLiteral(NODEPROBE_PATH));
-    loader.setLoadHints({});  // unloaded for real at the end, for the resource test below
-    auto unload = qScopeGuard([&] { loader.unload(); });
-    auto* runtime = qobject_cast<RuntimeJSInterface*>(loader.instance());
-    QVERIFY2(runtime, qPrintable(loader.errorString()));
+    RuntimeOnSearchPath plugin(QFile::encodeName(osascript.dir.path()) + ":/usr/bin:/bin");
+    RuntimeJSInterface* runtime = plugin.runtime();
+    QVERIFY2(runtime, qPrintable(plugin.loader.errorString()));
 
     QVERIFY(runtime->updateQuarn());
     const QString copy = QStandardPaths::writableLocation(QStandardPaths::TempLocation) + QLatin1Char('/') + kScriptName;
@@ -219,15 +233,9 @@ void TestRuntimeScriptLaunch::updateQuarnStartsOsascriptFromTheSearchPath()
 void TestRuntimeScriptLaunch::updateQuarnFailsWithoutOsascript()
 {
     QTemporaryDir emptyBin;
-    const QByteArray savedPath = qgetenv("PATH");
-    qputenv("PATH", QFile::encodeName(emptyBin.path()));
-    auto restorePath = qScopeGuard([&] { qputenv("PATH", savedPath); });
-
-    QPluginLoader loader(QStringLiteral(NODEPROBE_PATH));
-    loader.setLoadHints({});  // unloaded for real at the end, for the resource test below
-    auto unload = qScopeGuard([&] { loader.unload(); });
-    auto* runtime = qobject_cast<RuntimeJSInterface*>(loader.instance());
-    QVERIFY2(runtime, qPrintable(loader.errorString()));
+    RuntimeOnSearchPath plugin(QFile::encodeName(emptyBin.path()));
+    RuntimeJSInterface* runtime = plugin.runtime();
+    QVERIFY2(runtime, qPrintable(plugin.loader.errorString()));
     QVERIFY(!runtime->updateQuarn());
 }
 

@@ -6,6 +6,7 @@
 #include "LogReader.h"
 #include "NodeMirror.h"
 #include "PackageDiscovery.h"
+#include "ProgramRun.h"
 #include "TestMain.h"
 
 #include <QCryptographicHash>
@@ -49,23 +50,14 @@ class TestSetupEndToEnd : public QObject
         return QString();
     }
 
-    // Runs a command with the child's own temporary folder; returns its exit code.
-    int run(const QString& program, const QStringList& arguments, const QString& tempDir, QByteArray* output)
+    // Runs a command with the child's own temporary folder, everything it writes in one stream.
+    static ProgramRun run(const QString& program, const QStringList& arguments, const QString& tempDir)
     {
-        QProcess process;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("TMPDIR"), tempDir);
-        environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
-        process.setProcessEnvironment(environment);
-        process.setProcessChannelMode(QProcess::MergedChannels);
-        process.start(program, arguments);
-        if (!process.waitForFinished(180000)) {
-            process.kill();
-            process.waitForFinished();
-            return -1;
-        }
-        *output = process.readAll();
-        return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+        ProgramOptions options = ProgramOptions::withEnvironment({{QStringLiteral("TMPDIR"), tempDir}});
+        options.environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
+        options.channels = QProcess::MergedChannels;
+        options.timeoutMs = 180000;
+        return runProgram(program, arguments, options);
     }
 
     QStringList expectedStart(const QString& tempDir, bool dryRun) const
@@ -93,13 +85,12 @@ private slots:
         const QString tempDir = m_dir.filePath(QStringLiteral("dry-tmp"));
         QVERIFY(QDir().mkpath(tempDir));
         const QString log = m_dir.filePath(QStringLiteral("dry/logs/install.txt"));
-        QByteArray output;
-        const int status = run(QStringLiteral("/bin/sh"),
-                               {kScript, QStringLiteral(NODESETUP_EXE), QStringLiteral("--dry-run"), QStringLiteral("--no-reopen"),
-                                QStringLiteral("--base-url"), m_server.url(QStringLiteral("/dist/latest-v24.x/")).toString(),
-                                QStringLiteral("--log"), log},
-                               tempDir, &output);
-        QVERIFY2(status == 0, output.constData());
+        const ProgramRun result = run(QStringLiteral("/bin/sh"),
+                                      {kScript, QStringLiteral(NODESETUP_EXE), QStringLiteral("--dry-run"), QStringLiteral("--no-reopen"),
+                                       QStringLiteral("--base-url"), m_server.url(QStringLiteral("/dist/latest-v24.x/")).toString(),
+                                       QStringLiteral("--log"), log},
+                                      tempDir);
+        QVERIFY2(result.code() == 0, result.out.constData());
         const QStringList expected = expectedStart(tempDir, true)
                                    + QStringList{QStringLiteral("DRY RUN: installer was not started."),
                                                  QStringLiteral("Node.js installer dry run completed. Nothing was installed.")};
@@ -139,14 +130,13 @@ private slots:
             "mount -t tmpfs none /usr/local/bin\n"
             "cp \"$S/node\" /usr/local/bin/node\n"
             "exec \"$@\"\n");
-        QByteArray output;
-        const int status = run(QStringLiteral("unshare"),
-                               {QStringLiteral("-m"), QStringLiteral("--propagation"), QStringLiteral("private"), QStringLiteral("sh"),
-                                QStringLiteral("-c"), inside, QStringLiteral("sh"), m_dir.path(), stage, QStringLiteral("/bin/sh"), kScript,
-                                QStringLiteral(NODESETUP_EXE), QStringLiteral("--base-url"),
-                                m_server.url(QStringLiteral("/dist/latest-v24.x")).toString(), QStringLiteral("--log"), log},
-                               tempDir, &output);
-        QVERIFY2(status == 0, output.constData());
+        const ProgramRun result = run(QStringLiteral("unshare"),
+                                      {QStringLiteral("-m"), QStringLiteral("--propagation"), QStringLiteral("private"), QStringLiteral("sh"),
+                                       QStringLiteral("-c"), inside, QStringLiteral("sh"), m_dir.path(), stage, QStringLiteral("/bin/sh"), kScript,
+                                       QStringLiteral(NODESETUP_EXE), QStringLiteral("--base-url"),
+                                       m_server.url(QStringLiteral("/dist/latest-v24.x")).toString(), QStringLiteral("--log"), log},
+                                      tempDir);
+        QVERIFY2(result.code() == 0, result.out.constData());
 
         const QStringList expected
             = expectedStart(tempDir, false)

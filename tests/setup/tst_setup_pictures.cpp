@@ -1,9 +1,9 @@
 // The picture tool renders the window at five moments of a run; each picture must show
 // something: more than one colour, and dark text pixels.
+#include "ProgramRun.h"
 #include "TestMain.h"
 
 #include <QImage>
-#include <QProcess>
 #include <QSet>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -17,11 +17,12 @@ class TestSetupPictures : public QObject
 private slots:
     void initTestCase()
     {
-        QProcess tool;
-        tool.setProcessChannelMode(QProcess::ForwardedChannels);
-        tool.start(QStringLiteral(SNAPSHOTS_EXE), {m_dir.path()});
-        QVERIFY(tool.waitForFinished(60000));
-        QCOMPARE(tool.exitCode(), 0);
+        // Its messages go straight to this test's output, where a failure is read.
+        ProgramOptions options;
+        options.channels = QProcess::ForwardedChannels;
+        const ProgramRun tool = runProgram(QStringLiteral(SNAPSHOTS_EXE), {m_dir.path()}, options);
+        QVERIFY(tool.finished);
+        QCOMPARE(tool.code(), 0);
     }
 
     void picture_data()
