@@ -83,7 +83,7 @@ QByteArray fetchBytes(const QUrl& url)
     QEventLoop loop;
     QObject::connect(reply.get(), &QNetworkReply::finished, &loop, &QEventLoop::quit);
     loop.exec();
-    const QByteArray body = reply->readAll();
+    QByteArray body = reply->readAll();
     throwIfFailed(*reply, url, body.size());
     return body;
 }

@@ -36,4 +36,4 @@ DownloadProgressStatus downloadProgressStatus(double fraction);
 void download(const QUrl& source, const QString& destination, const InstallLog& log, StatusSink& status);
 
 // How much of the reply Qt may hold in memory before it stops reading from the socket.
-inline constexpr qint64 kDownloadReadBufferBytes = 4 * 1024 * 1024;
+inline constexpr qint64 kDownloadReadBufferBytes = qint64(4) * 1024 * 1024;

@@ -48,7 +48,7 @@ QUrl normalizedBaseURL(const QString& baseURL)
     QString text = baseURL;
     if (!text.endsWith(QLatin1Char('/')))
         text += QLatin1Char('/');
-    const QUrl url(text, QUrl::StrictMode);
+    QUrl url(text, QUrl::StrictMode);
     if (!url.isValid() || url.isRelative() || url.host().isEmpty()) {
         throw RuntimeError(QStringLiteral("The distribution address \u201C%1\u201D is not a valid URL.").arg(baseURL));
     }

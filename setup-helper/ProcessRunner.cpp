@@ -26,11 +26,12 @@ QString startFailure(const QString& executable, int error)
 void adviseHugePages(void* data, size_t bytes)
 {
 #ifdef MADV_HUGEPAGE
-    constexpr uintptr_t kHuge = 2 * 1024 * 1024;
-    const uintptr_t begin = (reinterpret_cast<uintptr_t>(data) + kHuge - 1) & ~(kHuge - 1);
-    const uintptr_t end = (reinterpret_cast<uintptr_t>(data) + bytes) & ~(kHuge - 1);
-    if (end > begin)
-        ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+    constexpr size_t kHuge = size_t{2} * 1024 * 1024;
+    // The advice covers whole huge pages only: from the first boundary inside the buffer.
+    const size_t misalignment = reinterpret_cast<uintptr_t>(data) % kHuge;
+    const size_t skip = misalignment == 0 ? 0 : kHuge - misalignment;
+    if (bytes > skip && (bytes - skip) >= kHuge)
+        ::madvise(static_cast<char*>(data) + skip, (bytes - skip) / kHuge * kHuge, MADV_HUGEPAGE);
 #else
     Q_UNUSED(data);
     Q_UNUSED(bytes);
@@ -68,6 +69,7 @@ ProcessResult runProcess(const QString& executable, const QStringList& arguments
     for (const QString& argument : arguments)
         argumentBytes.push_back(argument.toLocal8Bit());
     std::vector<char*> argv;
+    argv.reserve(argumentBytes.size() + 1);
     for (QByteArray& bytes : argumentBytes)
         argv.push_back(bytes.data());
     argv.push_back(nullptr);
@@ -90,7 +92,7 @@ ProcessResult runProcess(const QString& executable, const QStringList& arguments
 #endif
     // The bytes are read straight into the collected array, which grows by doubling.
     QByteArray collected;
-    constexpr qsizetype kReadSize = 256 * 1024;
+    constexpr qsizetype kReadSize = qsizetype(256) * 1024;
     for (;;) {
         const qsizetype used = collected.size();
         if (collected.capacity() - used < kReadSize) {
