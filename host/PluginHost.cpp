@@ -5,6 +5,8 @@
 #include <QJsonObject>
 #include <QLibrary>
 
+#include <cstdio>
+
 PluginHost::PluginHost(QString pluginDir)
     : m_pluginDir(std::move(pluginDir))
 {
@@ -45,4 +47,9 @@ QObject* PluginHost::instanceFor(const char* iid)
             return lib.loader->instance();
     }
     return nullptr;
+}
+
+void PluginHost::reportMissing(const char* what) const
+{
+    std::fprintf(stderr, "plm-host: no %s plugin in %s\n", what, qPrintable(m_pluginDir));
 }

@@ -35,10 +35,22 @@ public:
         return qobject_cast<Interface*>(instanceFor(qobject_interface_iid<Interface*>()));
     }
 
+    // find(), saying on standard error which plugin is missing (what: "runtime", "About" ...).
+    template <class Interface>
+    Interface* require(const char* what)
+    {
+        Interface* plugin = find<Interface>();
+        if (!plugin)
+            reportMissing(what);
+        return plugin;
+    }
+
     // The default folder: PlugIns beside the executable's MacOS folder.
     static QString bundlePluginDir();
 
 private:
+    void reportMissing(const char* what) const;
+
     QString m_pluginDir;
     bool m_scanned = false;
     std::vector<Library> m_libraries;

@@ -193,11 +193,9 @@ int showAbout(PluginHost& host, const QStringList& args)
         return HostCommands::usageError(*why);
     const AboutRequest& request = std::get<AboutRequest>(parsed);
 
-    auto* about = host.find<AboutInterface>();
-    if (!about) {
-        std::fprintf(stderr, "plm-host: no About plugin in %s\n", qPrintable(host.pluginDir()));
+    auto* about = host.require<AboutInterface>("About");
+    if (!about)
         return kExitFailure;
-    }
 
     if (request.form == QLatin1String("once")) {
         int result = kExitOk;

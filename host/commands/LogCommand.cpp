@@ -83,11 +83,9 @@ int runLog(PluginHost& host, const QStringList& args)
     if (dataDir.isEmpty() || settingsName.isEmpty())
         return HostCommands::usageError(QStringLiteral("log needs --data-dir and --settings"));
 
-    auto* logging = host.find<LoggingInterface>();
-    if (!logging) {
-        std::fprintf(stderr, "plm-host: no logging plugin in %s\n", qPrintable(host.pluginDir()));
+    auto* logging = host.require<LoggingInterface>("logging");
+    if (!logging)
         return kExitFailure;
-    }
     logging->install(dataDir, settingsName);
     if (!switchTo.isEmpty())
         logging->switchLogging(switchTo == QLatin1String("on"));

@@ -88,11 +88,9 @@ int provision(PluginHost& host, const QStringList& args)
             return HostCommands::usageError(QStringLiteral("--answers wants two of yes/no, like yes,no"));
     }
 
-    auto* runtime = host.find<RuntimeJSInterface>();
-    if (!runtime) {
-        std::fprintf(stderr, "plm-host: no runtime plugin in %s\n", qPrintable(host.pluginDir()));
+    auto* runtime = host.require<RuntimeJSInterface>("runtime");
+    if (!runtime)
         return kExitFailure;
-    }
 
     std::optional<BoxAnswerer> answerer;
     if (answers) {

@@ -12,11 +12,9 @@ int printRuntime(PluginHost& host, const QStringList& args)
 {
     if (!args.isEmpty())
         return HostCommands::usageError(QStringLiteral("runtime takes no arguments"));
-    auto* runtime = host.find<RuntimeJSInterface>();
-    if (!runtime) {
-        std::fprintf(stderr, "plm-host: no runtime plugin in %s\n", qPrintable(host.pluginDir()));
+    auto* runtime = host.require<RuntimeJSInterface>("runtime");
+    if (!runtime)
         return kExitFailure;
-    }
     std::printf("%s\n", qPrintable(runtime->availableRuntime()));
     return kExitOk;
 }

@@ -13,11 +13,9 @@ int updateEngine(PluginHost& host, const QStringList& args)
 {
     if (!args.isEmpty())
         return HostCommands::usageError(QStringLiteral("update-engine takes no arguments"));
-    auto* runtime = host.find<RuntimeJSInterface>();
-    if (!runtime) {
-        std::fprintf(stderr, "plm-host: no runtime plugin in %s\n", qPrintable(host.pluginDir()));
+    auto* runtime = host.require<RuntimeJSInterface>("runtime");
+    if (!runtime)
         return kExitFailure;
-    }
     std::printf("%s\n", runtime->updateQuarn() ? "true" : "false");
     return kExitOk;
 }
