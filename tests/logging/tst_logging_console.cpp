@@ -183,4 +183,4 @@ void LoggingConsoleTest::fatalMessageReachesTheFile()
 }
 
 PLM_TEST_MAIN(LoggingConsoleTest)
-#include "LoggingConsoleTest.moc"
+#include "tst_logging_console.moc"

@@ -234,4 +234,4 @@ void LoggingFormatTest::retentionCutOff()
 }
 
 PLM_TEST_MAIN(LoggingFormatTest)
-#include "LoggingFormatTest.moc"
+#include "tst_logging_format.moc"

@@ -439,4 +439,4 @@ void LoggingPluginTest::unloadWhileLogging()
 }
 
 PLM_TEST_MAIN(LoggingPluginTest)
-#include "LoggingPluginTest.moc"
+#include "tst_logging_plugin.moc"

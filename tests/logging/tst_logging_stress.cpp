@@ -218,4 +218,4 @@ void LoggingStressTest::objectDeletedWhileLogging()
 }
 
 PLM_TEST_MAIN(LoggingStressTest)
-#include "LoggingStressTest.moc"
+#include "tst_logging_stress.moc"

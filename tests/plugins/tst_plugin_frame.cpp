@@ -30,7 +30,7 @@ using PluginInstance = QObject* (*)();
 
 } // namespace
 
-class AboutPluginFrameTest : public QObject
+class PluginFrameTest : public QObject
 {
     Q_OBJECT
 
@@ -140,5 +140,5 @@ private slots:
     }
 };
 
-PLM_TEST_MAIN(AboutPluginFrameTest)
-#include "tst_about_plugin_frame.moc"
+PLM_TEST_MAIN(PluginFrameTest)
+#include "tst_plugin_frame.moc"

@@ -63,7 +63,7 @@ QByteArray readAll(const QString& path)
 
 } // namespace
 
-class TestEngineUpdate : public QObject
+class EngineUpdateTest : public QObject
 {
     Q_OBJECT
 
@@ -76,13 +76,13 @@ private:
     QString m_command;
 };
 
-void TestEngineUpdate::initTestCase()
+void EngineUpdateTest::initTestCase()
 {
     m_command = repairCommandFromScript();
     QVERIFY2(!m_command.isEmpty(), "no replaceEngineCommand property in the script");
 }
 
-void TestEngineUpdate::repair_data()
+void EngineUpdateTest::repair_data()
 {
     const QByteArray release = "new engine\x7f" "ELF release build\n";
     const QByteArray releaseHash = sha256Hex(release);
@@ -112,7 +112,7 @@ void TestEngineUpdate::repair_data()
                                     << true << "The engine could not be downloaded." << false;
 }
 
-void TestEngineUpdate::repair()
+void EngineUpdateTest::repair()
 {
     QFETCH(QByteArray, engine);
     QFETCH(int, engineStatus);
@@ -184,5 +184,5 @@ void TestEngineUpdate::repair()
              expectedFiles);
 }
 
-PLM_TEST_MAIN(TestEngineUpdate)
-#include "test_engine_update.moc"
+PLM_TEST_MAIN(EngineUpdateTest)
+#include "tst_engine_update.moc"

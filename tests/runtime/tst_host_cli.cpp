@@ -55,4 +55,4 @@ void HostCliTest::badUsage()
 }
 
 PLM_TEST_MAIN(HostCliTest)
-#include "HostCliTest.moc"
+#include "tst_host_cli.moc"

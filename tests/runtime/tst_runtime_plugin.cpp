@@ -129,4 +129,4 @@ void RuntimePluginTest::realNodeOnTheSearchPath()
 }
 
 PLM_TEST_MAIN(RuntimePluginTest)
-#include "RuntimePluginTest.moc"
+#include "tst_runtime_plugin.moc"

@@ -141,7 +141,7 @@ private:
 
 } // namespace
 
-class TestRuntimeProvisioning : public QObject
+class RuntimeProvisioningTest : public QObject
 {
     Q_OBJECT
 
@@ -155,7 +155,7 @@ private slots:
     void pluginShowsBothQuestionsAndHandlesTheCache();
 };
 
-void TestRuntimeProvisioning::stateTable_data()
+void RuntimeProvisioningTest::stateTable_data()
 {
     QTest::addColumn<QList<bool>>("answers");
     QTest::addColumn<Helper>("helper");
@@ -181,7 +181,7 @@ void TestRuntimeProvisioning::stateTable_data()
                              << true << 2 << 0 << 1 << true << QString();
 }
 
-void TestRuntimeProvisioning::stateTable()
+void RuntimeProvisioningTest::stateTable()
 {
     QFETCH(QList<bool>, answers);
     QFETCH(Helper, helper);
@@ -222,7 +222,7 @@ void TestRuntimeProvisioning::stateTable()
     QCOMPARE(readLines(scratch.argsFile), expected);
 }
 
-void TestRuntimeProvisioning::startWithoutQuitKeepsTheHostRunning()
+void RuntimeProvisioningTest::startWithoutQuitKeepsTheHostRunning()
 {
     ScratchBundle scratch(Helper::Present, Open::Records);
     Observed seen;
@@ -234,7 +234,7 @@ void TestRuntimeProvisioning::startWithoutQuitKeepsTheHostRunning()
     QTRY_VERIFY(QFileInfo::exists(scratch.argsFile));
 }
 
-void TestRuntimeProvisioning::installLogNameUses24HourClock_data()
+void RuntimeProvisioningTest::installLogNameUses24HourClock_data()
 {
     QTest::addColumn<QDateTime>("time");
     QTest::addColumn<QString>("name");
@@ -244,14 +244,14 @@ void TestRuntimeProvisioning::installLogNameUses24HourClock_data()
     QTest::newRow("last second") << QDateTime(QDate(2099, 12, 31), QTime(23, 59, 59)) << "nodejs-install-991231-235959.txt";
 }
 
-void TestRuntimeProvisioning::installLogNameUses24HourClock()
+void RuntimeProvisioningTest::installLogNameUses24HourClock()
 {
     QFETCH(QDateTime, time);
     QFETCH(QString, name);
     QCOMPARE(Provisioning::installLogPath(QStringLiteral("/x/logs"), time), QStringLiteral("/x/logs/") + name);
 }
 
-void TestRuntimeProvisioning::pluginShowsBothQuestionsAndHandlesTheCache_data()
+void RuntimeProvisioningTest::pluginShowsBothQuestionsAndHandlesTheCache_data()
 {
     // Only paths that start nothing: the helper folder beside this test program is absent.
     QTest::addColumn<QList<QMessageBox::StandardButton>>("answers");
@@ -267,7 +267,7 @@ void TestRuntimeProvisioning::pluginShowsBothQuestionsAndHandlesTheCache_data()
     QTest::newRow("yes, yes, helper missing") << QList<B>{B::Yes, B::Yes} << false << 2 << false << true;
 }
 
-void TestRuntimeProvisioning::pluginShowsBothQuestionsAndHandlesTheCache()
+void RuntimeProvisioningTest::pluginShowsBothQuestionsAndHandlesTheCache()
 {
     QFETCH(QList<QMessageBox::StandardButton>, answers);
     QFETCH(bool, result);
@@ -325,5 +325,5 @@ void TestRuntimeProvisioning::pluginShowsBothQuestionsAndHandlesTheCache()
     QCOMPARE(FakeProgram::lineCount(probes), searchesAgain ? 2 : 1);
 }
 
-PLM_TEST_MAIN(TestRuntimeProvisioning)
-#include "test_runtime_provisioning.moc"
+PLM_TEST_MAIN(RuntimeProvisioningTest)
+#include "tst_runtime_provisioning.moc"

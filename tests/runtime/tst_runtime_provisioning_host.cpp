@@ -23,7 +23,7 @@ ProgramOptions hostOptions()
 
 } // namespace
 
-class TestRuntimeProvisioningHost : public QObject
+class RuntimeProvisioningHostTest : public QObject
 {
     Q_OBJECT
 
@@ -34,7 +34,7 @@ private slots:
     void updateEngine();
 };
 
-void TestRuntimeProvisioningHost::provisionWithoutStarting_data()
+void RuntimeProvisioningHostTest::provisionWithoutStarting_data()
 {
     // None of these reaches "open", so they run without a namespace.
     QTest::addColumn<QStringList>("args");
@@ -48,7 +48,7 @@ void TestRuntimeProvisioningHost::provisionWithoutStarting_data()
     QTest::newRow("unknown option") << QStringList{"--yes"} << 2 << "";
 }
 
-void TestRuntimeProvisioningHost::provisionWithoutStarting()
+void RuntimeProvisioningHostTest::provisionWithoutStarting()
 {
     QFETCH(QStringList, args);
     QFETCH(int, exitCode);
@@ -60,7 +60,7 @@ void TestRuntimeProvisioningHost::provisionWithoutStarting()
     QVERIFY2(!run.errText().contains(kQuitNotice), qPrintable(run.errText()));
 }
 
-void TestRuntimeProvisioningHost::updateEngine_data()
+void RuntimeProvisioningHostTest::updateEngine_data()
 {
     QTest::addColumn<bool>("osascriptOnPath");
     QTest::addColumn<QString>("out");
@@ -68,7 +68,7 @@ void TestRuntimeProvisioningHost::updateEngine_data()
     QTest::newRow("no osascript") << false << "false\n";
 }
 
-void TestRuntimeProvisioningHost::updateEngine()
+void RuntimeProvisioningHostTest::updateEngine()
 {
     QFETCH(bool, osascriptOnPath);
     QFETCH(QString, out);
@@ -87,5 +87,5 @@ void TestRuntimeProvisioningHost::updateEngine()
         QTRY_COMPARE(FakeProgram::lineCount(started), 1);
 }
 
-PLM_TEST_MAIN(TestRuntimeProvisioningHost)
-#include "test_runtime_provisioning_host.moc"
+PLM_TEST_MAIN(RuntimeProvisioningHostTest)
+#include "tst_runtime_provisioning_host.moc"

@@ -42,7 +42,7 @@ exec "$@"
 
 } // namespace
 
-class TestRuntimeProvisioningNamespace : public QObject
+class RuntimeProvisioningNamespaceTest : public QObject
 {
     Q_OBJECT
 
@@ -50,7 +50,7 @@ private slots:
     void provisionStartsTheHelperAndQuits();
 };
 
-void TestRuntimeProvisioningNamespace::provisionStartsTheHelperAndQuits()
+void RuntimeProvisioningNamespaceTest::provisionStartsTheHelperAndQuits()
 {
     const ProgramRun probe = runWithTimeLimit(QStringLiteral("unshare"), {QStringLiteral("-m"), QStringLiteral("--propagation"),
                                                                           QStringLiteral("private"), QStringLiteral("true")});
@@ -99,5 +99,5 @@ void TestRuntimeProvisioningNamespace::provisionStartsTheHelperAndQuits()
     }));
 }
 
-PLM_TEST_MAIN(TestRuntimeProvisioningNamespace)
-#include "test_runtime_provisioning_namespace.moc"
+PLM_TEST_MAIN(RuntimeProvisioningNamespaceTest)
+#include "tst_runtime_provisioning_namespace.moc"

@@ -89,7 +89,7 @@ struct RuntimeOnSearchPath
 
 } // namespace
 
-class TestRuntimeScriptLaunch : public QObject
+class RuntimeScriptLaunchTest : public QObject
 {
     Q_OBJECT
 
@@ -104,7 +104,7 @@ private slots:
     void scriptResourceExistsOnlyWhileLoaded();
 };
 
-void TestRuntimeScriptLaunch::refusesWithoutWritingOrStarting_data()
+void RuntimeScriptLaunchTest::refusesWithoutWritingOrStarting_data()
 {
     QTest::addColumn<QString>("resource");  // "source" stands for a real script file
     QTest::addColumn<QString>("fileName");
@@ -118,7 +118,7 @@ void TestRuntimeScriptLaunch::refusesWithoutWritingOrStarting_data()
     QTest::newRow("no temporary folder") << "source" << kScriptName << false;
 }
 
-void TestRuntimeScriptLaunch::refusesWithoutWritingOrStarting()
+void RuntimeScriptLaunchTest::refusesWithoutWritingOrStarting()
 {
     QFETCH(QString, resource);
     QFETCH(QString, fileName);
@@ -139,7 +139,7 @@ void TestRuntimeScriptLaunch::refusesWithoutWritingOrStarting()
     QVERIFY(!QFileInfo::exists(osascript.argsFile));
 }
 
-void TestRuntimeScriptLaunch::replacesAnEarlierCopyAndPassesExtraArguments()
+void RuntimeScriptLaunchTest::replacesAnEarlierCopyAndPassesExtraArguments()
 {
     ScriptSource source;
     FakeOsascript osascript;
@@ -160,7 +160,7 @@ void TestRuntimeScriptLaunch::replacesAnEarlierCopyAndPassesExtraArguments()
              QStringList{kScriptName});
 }
 
-void TestRuntimeScriptLaunch::refusesUnsafeTargets_data()
+void RuntimeScriptLaunchTest::refusesUnsafeTargets_data()
 {
     QTest::addColumn<QString>("planted");
     QTest::newRow("link to a file") << "link to file";
@@ -169,7 +169,7 @@ void TestRuntimeScriptLaunch::refusesUnsafeTargets_data()
     QTest::newRow("folder") << "folder";
 }
 
-void TestRuntimeScriptLaunch::refusesUnsafeTargets()
+void RuntimeScriptLaunchTest::refusesUnsafeTargets()
 {
     QFETCH(QString, planted);
 
@@ -214,7 +214,7 @@ void TestRuntimeScriptLaunch::refusesUnsafeTargets()
     QVERIFY(!QFileInfo::exists(osascript.argsFile));
 }
 
-void TestRuntimeScriptLaunch::updateQuarnStartsOsascriptFromTheSearchPath()
+void RuntimeScriptLaunchTest::updateQuarnStartsOsascriptFromTheSearchPath()
 {
     FakeOsascript osascript;
     RuntimeOnSearchPath plugin(QFile::encodeName(osascript.dir.path()) + ":/usr/bin:/bin");
@@ -230,7 +230,7 @@ void TestRuntimeScriptLaunch::updateQuarnStartsOsascriptFromTheSearchPath()
     QCOMPARE(readAll(copy), inRepository);
 }
 
-void TestRuntimeScriptLaunch::updateQuarnFailsWithoutOsascript()
+void RuntimeScriptLaunchTest::updateQuarnFailsWithoutOsascript()
 {
     QTemporaryDir emptyBin;
     RuntimeOnSearchPath plugin(QFile::encodeName(emptyBin.path()));
@@ -239,7 +239,7 @@ void TestRuntimeScriptLaunch::updateQuarnFailsWithoutOsascript()
     QVERIFY(!runtime->updateQuarn());
 }
 
-void TestRuntimeScriptLaunch::scriptResourceExistsOnlyWhileLoaded()
+void RuntimeScriptLaunchTest::scriptResourceExistsOnlyWhileLoaded()
 {
     const QByteArray library = QFile::encodeName(QStringLiteral(NODEPROBE_PATH));
     QVERIFY(!QFile(kScriptResource).open(QIODevice::ReadOnly));
@@ -259,5 +259,5 @@ void TestRuntimeScriptLaunch::scriptResourceExistsOnlyWhileLoaded()
     QVERIFY(!QFile(kScriptResource).open(QIODevice::ReadOnly));
 }
 
-PLM_TEST_MAIN(TestRuntimeScriptLaunch)
-#include "test_runtime_script_launch.moc"
+PLM_TEST_MAIN(RuntimeScriptLaunchTest)
+#include "tst_runtime_script_launch.moc"

@@ -212,4 +212,4 @@ void RuntimeSearchTest::realNodeOfThisMachineAnswers()
 }
 
 PLM_TEST_MAIN(RuntimeSearchTest)
-#include "RuntimeSearchTest.moc"
+#include "tst_runtime_search.moc"

@@ -1,0 +1,49 @@
+# Registering tests. Every test is a QtTest program run by CTest; its main (PLM_TEST_MAIN)
+# gives it a scratch home, so nothing touches the real home folder, Documents or settings,
+# also when a test binary is run by hand.
+include_guard(GLOBAL)
+
+# plm_use_built_plugins(<target>)
+# Hands a program the paths of the built plugin libraries and of the stand-in host, and
+# builds them first:
+#   NODEPROBE_PATH, JOURNAL_PLUGIN_PATH, INFOPANEL_PATH   the plugin libraries
+#   PLM_HOST_EXE                                          plm-host
+function(plm_use_built_plugins target)
+    target_compile_definitions(${target} PRIVATE
+        NODEPROBE_PATH="$<TARGET_FILE:nodeprobe>"
+        JOURNAL_PLUGIN_PATH="$<TARGET_FILE:journal>"
+        INFOPANEL_PATH="$<TARGET_FILE:infopanel>"
+        PLM_HOST_EXE="$<TARGET_FILE:plm-host>")
+    add_dependencies(${target} nodeprobe journal infopanel plm-host)
+endfunction()
+
+# plm_add_test(<name> SOURCES ... [LIBRARIES ...] [LABELS ...] [TIMEOUT s])
+# One QtTest program <name> from <name>.cpp (tst_<subject>), registered with CTest under the
+# same name. Besides the built plugins (above) it is given:
+#   PLM_BUNDLE_DIR, PLM_PLUGIN_DIR   the host bundle in the build tree
+#   PLM_TEST_FIXTURES                tests/fixtures in the source tree (read only)
+#   PLM_SOURCE_DIR                   the source tree
+# GUI tests run on the offscreen platform; a test that hangs is stopped after TIMEOUT
+# seconds (default 300).
+function(plm_add_test name)
+    cmake_parse_arguments(ARG "" "TIMEOUT" "SOURCES;LIBRARIES;LABELS" ${ARGN})
+    if(ARG_UNPARSED_ARGUMENTS)
+        message(FATAL_ERROR "plm_add_test(${name}): unknown arguments ${ARG_UNPARSED_ARGUMENTS}")
+    endif()
+    if(NOT ARG_TIMEOUT)
+        set(ARG_TIMEOUT 300)
+    endif()
+    add_executable(${name} ${ARG_SOURCES})
+    target_link_libraries(${name} PRIVATE plm_test_support plm_interfaces Qt6::Test ${ARG_LIBRARIES})
+    plm_use_built_plugins(${name})
+    target_compile_definitions(${name} PRIVATE
+        PLM_BUNDLE_DIR="${PLM_BUNDLE_DIR}"
+        PLM_PLUGIN_DIR="${PLM_PLUGIN_DIR}"
+        PLM_TEST_FIXTURES="${PROJECT_SOURCE_DIR}/tests/fixtures"
+        PLM_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+    add_test(NAME ${name} COMMAND ${name})
+    set_tests_properties(${name} PROPERTIES
+        TIMEOUT ${ARG_TIMEOUT}
+        LABELS "${ARG_LABELS}"
+        ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+endfunction()
