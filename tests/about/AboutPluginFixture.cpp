@@ -1,10 +1,7 @@
 #include "AboutPluginFixture.h"
 
 #include <QApplication>
-#include <QDialog>
 #include <QLabel>
-#include <QTest>
-#include <QTimer>
 
 AboutPluginFixture::AboutPluginFixture()
     : m_loader(QStringLiteral(INFOPANEL_PATH))
@@ -45,18 +42,4 @@ QWidget* visibleTopLevel(const char* className)
         if (w->isVisible() && w->metaObject()->className() == QByteArray(className))
             return w;
     return nullptr;
-}
-
-void answerNextModal(std::function<void(QDialog*)> answer)
-{
-    QTimer::singleShot(0, qApp, [answer] {
-        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-        if (!dialog) {
-            QFAIL("no modal dialog is shown");
-            return;
-        }
-        if (!QTest::qWaitForWindowExposed(dialog))
-            qWarning("the modal dialog was never exposed");
-        answer(dialog);
-    });
 }

@@ -6,9 +6,6 @@
 #include <QPointer>
 #include <QStringList>
 
-#include <functional>
-
-class QDialog;
 class QLabel;
 class QWidget;
 
@@ -35,6 +32,3 @@ QStringList labelTexts(QWidget* dialog);
 
 // The visible top-level widget of the given class, or nullptr.
 QWidget* visibleTopLevel(const char* className);
-
-// Runs `answer` on the next modal dialog once it is shown (the caller is about to block in it).
-void answerNextModal(std::function<void(QDialog*)> answer);

@@ -1,6 +1,7 @@
 // The widget About dialog through the host's interface: what each row says, the reusable
 // modeless dialog, and the modal dialog built for one call.
 #include "AboutPluginFixture.h"
+#include "ModalAnswerer.h"
 #include "TestMain.h"
 
 #include <QDate>
@@ -159,16 +160,16 @@ private slots:
             QTest::keyClick(dialog, Qt::Key_Escape);
         };
 
+        const ModalAnswerer answerer({record, record});
         // An empty description keeps the one given before.
-        answerNextModal(record);
         about->showWindowOnce(QStringLiteral("B"), QString());
         QCOMPARE(seen.size(), 1);
         QVERIFY2(!seen[0].dialog, "the dialog must be gone when the call returns");
 
-        answerNextModal(record);
         about->showWindowOnce(QString(), QStringLiteral("E"));
         QCOMPARE(seen.size(), 2);
         QVERIFY(!seen[1].dialog);
+        QCOMPARE(answerer.shown().size(), 2);
 
         for (const Seen& s : seen) {
             QCOMPARE(s.className, QByteArray("QDialog"));

@@ -18,22 +18,6 @@ QStringList logFiles(const QString& logsDir)
     return out;
 }
 
-QStringList lines(const QByteArray& text)
-{
-    QStringList out = QString::fromUtf8(text).split(QLatin1Char('\n'));
-    if (!out.isEmpty() && out.last().isEmpty())
-        out.removeLast();
-    return out;
-}
-
-QStringList lines(const QString& path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    return lines(file.readAll());
-}
-
 bool setAgeInDays(const QString& path, int days)
 {
     timespec times[2];

@@ -3,6 +3,7 @@
 #include "LogTestFiles.h"
 
 #include "ProgramRun.h"
+#include "TestFiles.h"
 #include "TestMain.h"
 
 #include <QDir>
@@ -13,6 +14,7 @@
 #include <memory>
 
 using namespace LogTestFiles;
+using TestFiles::lines;
 
 namespace {
 

@@ -4,6 +4,7 @@
 #include "LoggingInterface.h"
 #include "MessageCapture.h"
 
+#include "TestFiles.h"
 #include "TestMain.h"
 
 #include <QDir>
@@ -16,6 +17,7 @@
 #include <memory>
 
 using namespace LogTestFiles;
+using TestFiles::lines;
 
 class LoggingPluginTest : public QObject
 {
@@ -25,7 +27,6 @@ private slots:
     void init();
     void cleanup();
 
-    void loadedAsHostDoes();
     void messagesReachTheFile();
     void installAndCloseCyclesAppendToOneFile();
     void openFailureLeavesLoggingOff_data();
@@ -85,26 +86,6 @@ void LoggingPluginTest::cleanup()
     delete m_loader.instance();
     qInstallMessageHandler(m_testHandler);
     m_tmp.reset();
-}
-
-void LoggingPluginTest::loadedAsHostDoes()
-{
-    QCOMPARE(m_loader.metaData().value(QStringLiteral("IID")).toString(), QStringLiteral(LoggingInterface_iid));
-    QCOMPARE(m_loader.metaData().value(QStringLiteral("className")).toString(), QStringLiteral("LoggingMessages"));
-
-    QObject* object = m_loader.instance();
-    QVERIFY(object);
-    QCOMPARE(m_loader.instance(), object);
-    QCOMPARE(object->metaObject()->className(), "LoggingMessages");
-    auto* iface = qobject_cast<LoggingInterface*>(object);
-    QVERIFY(iface);
-    QVERIFY(static_cast<void*>(iface) != static_cast<void*>(object));
-    QCOMPARE(object->qt_metacast("LoggingInterface"), static_cast<void*>(iface));
-    QCOMPARE(object->qt_metacast(LoggingInterface_iid), static_cast<void*>(iface));
-    QCOMPARE(object->qt_metacast("LoggingMessages"), static_cast<void*>(object));
-    QCOMPARE(object->qt_metacast("QObject"), static_cast<void*>(object));
-    QCOMPARE(object->qt_metacast("AboutInterface"), nullptr);
-    QCOMPARE(object->qt_metacast(nullptr), nullptr);
 }
 
 void LoggingPluginTest::messagesReachTheFile()

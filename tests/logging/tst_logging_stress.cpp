@@ -4,6 +4,7 @@
 #include "LogTestFiles.h"
 
 #include "ProgramRun.h"
+#include "TestFiles.h"
 #include "TestMain.h"
 
 #include <QRegularExpression>
@@ -14,6 +15,7 @@
 #include <vector>
 
 using namespace LogTestFiles;
+using TestFiles::lines;
 
 namespace {
 

@@ -1,8 +1,14 @@
-// libinfopanel as a host meets it: its metadata, its single plugin object, the interface cast
-// and the resource set that lives as long as the library is loaded.
-#include "AboutInterface.h"
+// The frame every plugin shows a host, checked the same way for each library: the metadata
+// block holds the interface id and the class name and nothing else, the plugin object is
+// single until deleted, the casts answer the interface by class name and by id, and the
+// files a library carries exist only while it is loaded.
 #include "PluginMetadata.h"
+#include "TestFiles.h"
 #include "TestMain.h"
+
+#include "AboutInterface.h"
+#include "LoggingInterface.h"
+#include "RuntimeJSInterface.h"
 
 #include <QCborMap>
 #include <QCborValue>
@@ -15,15 +21,59 @@
 #include <QStringDecoder>
 #include <QTest>
 
+#include <dlfcn.h>
+
 namespace {
 
-const QString kLibrary = QStringLiteral(INFOPANEL_PATH);
+struct Plugin
+{
+    const char* name;
+    QString library;
+    QByteArray iid;
+    QByteArray className;      // the plugin object's class
+    QByteArray interfaceName;  // the interface's class name
+    void* (*castToInterface)(QObject*);
+    QString resource;          // a file the library carries, "" for none
+    QString resourceSource;    // the file in the repository it is built from
+};
 
-// QPluginLoader asks for a library that is never unloaded unless told otherwise; these tests
-// unload it, as a host that unloads its plugins does.
+const QList<Plugin>& plugins()
+{
+    static const QList<Plugin> table{
+        {"libnodeprobe", QStringLiteral(NODEPROBE_PATH), RuntimeJSInterface_iid, "RuntimeJS", "RuntimeJSInterface",
+         [](QObject* o) -> void* { return qobject_cast<RuntimeJSInterface*>(o); },
+         QStringLiteral(":/runtimejs/mac/quarn-update.applescript"),
+         QStringLiteral(PLM_SOURCE_DIR "/runtime-plugin/runtimejs/mac/quarn-update.applescript")},
+        {"libjournal", QStringLiteral(JOURNAL_PLUGIN_PATH), LoggingInterface_iid, "LoggingMessages", "LoggingInterface",
+         [](QObject* o) -> void* { return qobject_cast<LoggingInterface*>(o); }, QString(), QString()},
+        {"libinfopanel", QStringLiteral(INFOPANEL_PATH), AboutInterface_iid, "About", "AboutInterface",
+         [](QObject* o) -> void* { return qobject_cast<AboutInterface*>(o); }, QStringLiteral(":/qml/About.qml"),
+         QStringLiteral(PLM_SOURCE_DIR "/about-plugin/qml/About.qml")},
+    };
+    return table;
+}
+
+// One row per plugin, the column "plugin" its index in the table.
+void addPluginRows()
+{
+    QTest::addColumn<int>("plugin");
+    for (int i = 0; i < plugins().size(); ++i)
+        QTest::newRow(plugins()[i].name) << i;
+}
+
+// QPluginLoader keeps a library loaded for good unless told otherwise; these tests unload
+// what they load, as a host that unloads its plugins does.
 void allowUnload(QPluginLoader& loader)
 {
     loader.setLoadHints(QLibrary::LoadHints());
+}
+
+bool stillMapped(const QString& library)
+{
+    void* handle = ::dlopen(QFile::encodeName(library).constData(), RTLD_NOLOAD | RTLD_LAZY);
+    if (handle)
+        ::dlclose(handle);
+    return handle != nullptr;
 }
 
 using PluginInstance = QObject* (*)();
@@ -35,110 +85,170 @@ class PluginFrameTest : public QObject
     Q_OBJECT
 
 private slots:
-    void hostFindsThePluginByItsInterface()
-    {
-        QPluginLoader loader(kLibrary);
-        allowUnload(loader);
-        const QJsonObject meta = loader.metaData();
-        QCOMPARE(meta.value(QStringLiteral("IID")).toString(), QStringLiteral(AboutInterface_iid));
-        QCOMPARE(meta.value(QStringLiteral("className")).toString(), QStringLiteral("About"));
-        QVERIFY2(qobject_cast<AboutInterface*>(loader.instance()), qPrintable(loader.errorString()));
-        QVERIFY(loader.unload());
-    }
-
-    void metadataHoldsOnlyTheInterfaceAndClass()
-    {
-        const PluginMetadata block = readPluginMetadata(kLibrary);
-        QVERIFY2(block.error.isEmpty(), qPrintable(block.error));
-        QCOMPARE(uchar(block.header[0]), uchar(1));  // metadata version
-        QCOMPARE(uchar(block.header[1]), uchar(QT_VERSION_MAJOR));
-        // After the four-byte header: a CBOR map with the IID under 2 and the class under 3.
-        const QCborMap map = block.value.toMap();
-        QCOMPARE(map.size(), 2);
-        QCOMPARE(map.value(2).toString(), QStringLiteral(AboutInterface_iid));
-        QCOMPARE(map.value(3).toString(), QStringLiteral("About"));
-        QVERIFY(block.unloaded);
-    }
-
-    void oneObjectUntilItIsDeleted()
-    {
-        QLibrary library(kLibrary);
-        QVERIFY2(library.load(), qPrintable(library.errorString()));
-        auto instance = reinterpret_cast<PluginInstance>(library.resolve("qt_plugin_instance"));
-        QVERIFY(instance);
-
-        QPointer<QObject> first = instance();
-        QVERIFY(first);
-        QCOMPARE(instance(), first.data());
-        first->setProperty("seen", true);
-        delete first.data();
-
-        QObject* second = instance();
-        QVERIFY(second);
-        QVERIFY(!second->property("seen").isValid());
-        QCOMPARE(instance(), second);
-        delete second;
-        QVERIFY(library.unload());
-    }
-
-    void metaCast_data()
-    {
-        QTest::addColumn<QByteArray>("name");
-        QTest::addColumn<QString>("answer");  // "object", "interface" or "null"
-
-        QTest::newRow("plugin class") << QByteArray("About") << "object";
-        QTest::newRow("interface class") << QByteArray("AboutInterface") << "interface";
-        QTest::newRow("interface id") << QByteArray(AboutInterface_iid) << "interface";
-        QTest::newRow("QObject") << QByteArray("QObject") << "object";
-        QTest::newRow("unrelated class") << QByteArray("QDialog") << "null";
-        QTest::newRow("other id") << QByteArray("com.corvane.pelmora.LoggingInterface") << "null";
-    }
-
-    void metaCast()
-    {
-        QFETCH(QByteArray, name);
-        QFETCH(QString, answer);
-        QPluginLoader loader(kLibrary);
-        allowUnload(loader);
-        QObject* object = loader.instance();
-        QVERIFY2(object, qPrintable(loader.errorString()));
-        auto* interface = qobject_cast<AboutInterface*>(object);
-        QVERIFY(interface);
-        // The interface part follows the QObject part, so its address differs.
-        QVERIFY(static_cast<void*>(interface) != static_cast<void*>(object));
-
-        void* expected = answer == QLatin1String("object")      ? static_cast<void*>(object)
-                         : answer == QLatin1String("interface") ? static_cast<void*>(interface)
-                                                                : nullptr;
-        QCOMPARE(object->qt_metacast(name.constData()), expected);
-        QCOMPARE(object->qt_metacast(nullptr), nullptr);
-        QVERIFY(loader.unload());
-    }
-
-    // Last: it unloads the library for good.
-    void documentTravelsInTheLibrary()
-    {
-        const QString path = QStringLiteral(":/qml/About.qml");
-        QVERIFY(!QFile::exists(path));
-
-        QPluginLoader loader(kLibrary);
-        allowUnload(loader);
-        QVERIFY2(loader.load(), qPrintable(loader.errorString()));
-        {
-            // Scoped: an open file or QResource keeps the resource set in use.
-            QFile file(path);
-            QVERIFY(file.open(QIODevice::ReadOnly));
-            QCOMPARE(QResource(path).compressionAlgorithm(), QResource::NoCompression);
-            QStringDecoder utf8(QStringDecoder::Utf8);
-            const QString text = utf8(file.readAll());
-            QVERIFY(!utf8.hasError());
-            QVERIFY(text.contains(QLatin1String("ApplicationWindow")));
-        }
-
-        QVERIFY(loader.unload());
-        QVERIFY(!QFile::exists(path));
-    }
+    void hostFindsThePluginByItsInterface_data() { addPluginRows(); }
+    void hostFindsThePluginByItsInterface();
+    void metadataHoldsOnlyTheInterfaceAndClass_data() { addPluginRows(); }
+    void metadataHoldsOnlyTheInterfaceAndClass();
+    void oneObjectUntilItIsDeleted_data() { addPluginRows(); }
+    void oneObjectUntilItIsDeleted();
+    void metaCast_data();
+    void metaCast();
+    void carriedFilesExistOnlyWhileLoaded_data();
+    void carriedFilesExistOnlyWhileLoaded();
 };
+
+void PluginFrameTest::hostFindsThePluginByItsInterface()
+{
+    QFETCH(int, plugin);
+    const Plugin& p = plugins()[plugin];
+    QPluginLoader loader(p.library);
+    allowUnload(loader);
+    const QJsonObject meta = loader.metaData();
+    QCOMPARE(meta.value(QStringLiteral("IID")).toString(), QString::fromLatin1(p.iid));
+    QCOMPARE(meta.value(QStringLiteral("className")).toString(), QString::fromLatin1(p.className));
+    QObject* object = loader.instance();
+    QVERIFY2(object, qPrintable(loader.errorString()));
+    QCOMPARE(object->metaObject()->className(), p.className);
+    QVERIFY(p.castToInterface(object));
+    QVERIFY(loader.unload());
+}
+
+void PluginFrameTest::metadataHoldsOnlyTheInterfaceAndClass()
+{
+    QFETCH(int, plugin);
+    const Plugin& p = plugins()[plugin];
+    const PluginMetadata block = readPluginMetadata(p.library);
+    QVERIFY2(block.error.isEmpty(), qPrintable(block.error));
+    QVERIFY(block.exportsInstance);
+    // A four-byte header (metadata version, Qt major, Qt minor, architecture needs), then CBOR.
+    QCOMPARE(uchar(block.header[0]), uchar(1));
+    QCOMPARE(uchar(block.header[1]), uchar(QT_VERSION_MAJOR));
+    QVERIFY(block.value.isMap());
+    const QCborMap map = block.value.toMap();
+    QCOMPARE(map.keys(), (QList<QCborValue>{QCborValue(2), QCborValue(3)}));
+    QCOMPARE(map.value(2).toString(), QString::fromLatin1(p.iid));
+    QCOMPARE(map.value(3).toString(), QString::fromLatin1(p.className));
+    QVERIFY(block.unloaded);
+}
+
+void PluginFrameTest::oneObjectUntilItIsDeleted()
+{
+    QFETCH(int, plugin);
+    const Plugin& p = plugins()[plugin];
+
+    // The library's own entry point keeps one object, not only the loader's cache.
+    QLibrary library(p.library);
+    QVERIFY2(library.load(), qPrintable(library.errorString()));
+    auto instance = reinterpret_cast<PluginInstance>(library.resolve("qt_plugin_instance"));
+    QVERIFY(instance);
+    QPointer<QObject> first = instance();
+    QVERIFY(first);
+    QCOMPARE(instance(), first.data());
+    first->setProperty("seen", true);
+    delete first.data();
+    QVERIFY(first.isNull());
+
+    QObject* second = instance();
+    QVERIFY(second);
+    QVERIFY(!second->property("seen").isValid());
+    QCOMPARE(instance(), second);
+    delete second;
+    QVERIFY(library.unload());
+
+    // And so does the loader a host uses.
+    QPluginLoader loader(p.library);
+    allowUnload(loader);
+    QPointer<QObject> viaLoader = loader.instance();
+    QVERIFY2(viaLoader, qPrintable(loader.errorString()));
+    QCOMPARE(loader.instance(), viaLoader.data());
+    delete viaLoader.data();
+    QObject* again = loader.instance();
+    QVERIFY(again);
+    QCOMPARE(loader.instance(), again);
+    delete again;
+    QVERIFY(loader.unload());
+}
+
+void PluginFrameTest::metaCast_data()
+{
+    QTest::addColumn<int>("plugin");
+    QTest::addColumn<QByteArray>("name");
+    QTest::addColumn<QString>("answer");  // "object", "interface" or "null"
+
+    for (int i = 0; i < plugins().size(); ++i) {
+        const Plugin& p = plugins()[i];
+        const Plugin& other = plugins()[(i + 1) % plugins().size()];
+        const auto row = [&p](const char* what) -> QTestData& { return QTest::addRow("%s: %s", p.name, what); };
+        row("plugin class") << i << p.className << "object";
+        row("QObject") << i << QByteArray("QObject") << "object";
+        row("interface class") << i << p.interfaceName << "interface";
+        row("interface id") << i << p.iid << "interface";
+        row("another plugin's interface class") << i << other.interfaceName << "null";
+        row("another plugin's interface id") << i << other.iid << "null";
+        row("unrelated class") << i << QByteArray("QDialog") << "null";
+        row("unknown id") << i << QByteArray("com.example.OtherInterface") << "null";
+    }
+}
+
+void PluginFrameTest::metaCast()
+{
+    QFETCH(int, plugin);
+    QFETCH(QByteArray, name);
+    QFETCH(QString, answer);
+    const Plugin& p = plugins()[plugin];
+
+    QPluginLoader loader(p.library);
+    allowUnload(loader);
+    QObject* object = loader.instance();
+    QVERIFY2(object, qPrintable(loader.errorString()));
+    void* interface = p.castToInterface(object);
+    QVERIFY(interface);
+    // The interface part follows the QObject part, so the host must go through the cast.
+    QVERIFY(interface != static_cast<void*>(object));
+
+    void* expected = answer == QLatin1String("object")      ? static_cast<void*>(object)
+                     : answer == QLatin1String("interface") ? interface
+                                                            : nullptr;
+    QCOMPARE(object->qt_metacast(name.constData()), expected);
+    QCOMPARE(object->qt_metacast(nullptr), nullptr);
+    QVERIFY(loader.unload());
+}
+
+void PluginFrameTest::carriedFilesExistOnlyWhileLoaded_data()
+{
+    QTest::addColumn<int>("plugin");
+    for (int i = 0; i < plugins().size(); ++i)
+        if (!plugins()[i].resource.isEmpty())
+            QTest::newRow(plugins()[i].name) << i;
+}
+
+void PluginFrameTest::carriedFilesExistOnlyWhileLoaded()
+{
+    QFETCH(int, plugin);
+    const Plugin& p = plugins()[plugin];
+    const QByteArray inRepository = TestFiles::read(p.resourceSource);
+    QVERIFY(!inRepository.isEmpty());
+    QVERIFY(!QFile::exists(p.resource));
+
+    QPluginLoader loader(p.library);
+    allowUnload(loader);
+    QVERIFY2(loader.load(), qPrintable(loader.errorString()));
+    {
+        // Scoped: an open file or QResource keeps the resource set in use.
+        QFile file(p.resource);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(QResource(p.resource).compressionAlgorithm(), QResource::NoCompression);
+        const QByteArray carried = file.readAll();
+        QStringDecoder utf8(QStringDecoder::Utf8);
+        const QString text = utf8(carried);
+        QVERIFY(!utf8.hasError());
+        QCOMPARE(carried, inRepository);
+    }
+
+    QVERIFY(loader.unload());
+    QVERIFY2(!stillMapped(p.library), "the library is still mapped");
+    QVERIFY(!QFile::exists(p.resource));
+}
 
 PLM_TEST_MAIN(PluginFrameTest)
 #include "tst_plugin_frame.moc"

@@ -4,6 +4,7 @@
 // explains why. The rest of the script needs macOS and is not run here.
 #include "LocalHttpServer.h"
 #include "ProgramRun.h"
+#include "TestFiles.h"
 #include "TestMain.h"
 
 #include <QCryptographicHash>
@@ -39,10 +40,7 @@ QString unescapeAppleScript(const QString& literal)
 
 QString repairCommandFromScript()
 {
-    QFile file(kScriptPath);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    const QString script = QString::fromUtf8(file.readAll());
+    const QString script = QString::fromUtf8(TestFiles::read(kScriptPath));
     static const QRegularExpression property(
         QStringLiteral("^property replaceEngineCommand : \"((?:[^\"\\\\]|\\\\.)*)\""),
         QRegularExpression::MultilineOption);
@@ -53,12 +51,6 @@ QString repairCommandFromScript()
 QByteArray sha256Hex(const QByteArray& data)
 {
     return QCryptographicHash::hash(data, QCryptographicHash::Sha256).toHex();
-}
-
-QByteArray readAll(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 } // namespace
@@ -146,11 +138,8 @@ void EngineUpdateTest::repair()
     const QString quarn2 = engineDir.filePath(QStringLiteral("quarn2"));
     const QByteArray old = "#!/bin/sh\necho old engine\n";
     if (oldEngine) {
-        QFile file(quarn2);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(old);
-        file.close();
-        QVERIFY(file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        QVERIFY(TestFiles::write(quarn2, old));
+        QVERIFY(QFile::setPermissions(quarn2, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
     }
 
     ProgramOptions options;
@@ -166,7 +155,7 @@ void EngineUpdateTest::repair()
     if (error.isEmpty()) {
         QCOMPARE(stderrText, QString());
         QCOMPARE(sh.exitCode, 0);
-        QCOMPARE(readAll(quarn2), engine);
+        QCOMPARE(TestFiles::read(quarn2), engine);
         // Readable and runnable by everyone: the engine reads itself when it starts.
         QCOMPARE(QFileInfo(quarn2).permissions() & 0x7777,
                  QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadUser | QFile::WriteUser
@@ -176,7 +165,7 @@ void EngineUpdateTest::repair()
         QVERIFY(sh.exitCode != 0);
         QCOMPARE(QFileInfo::exists(quarn2), oldEngine);
         if (oldEngine)
-            QCOMPARE(readAll(quarn2), old);
+            QCOMPARE(TestFiles::read(quarn2), old);
     }
     // No download or list is left behind either way.
     const QStringList expectedFiles = QFileInfo::exists(quarn2) ? QStringList{QStringLiteral("quarn2")} : QStringList();

@@ -4,6 +4,7 @@
 
 #include "FakeProgram.h"
 #include "MessageCapture.h"
+#include "PathGuard.h"
 #include "RuntimeJSInterface.h"
 
 #include <QDir>
@@ -13,16 +14,6 @@
 #include <QTest>
 
 namespace {
-
-class PathGuard
-{
-public:
-    explicit PathGuard(const QString& path) : m_saved(qgetenv("PATH")) { qputenv("PATH", QFile::encodeName(path)); }
-    ~PathGuard() { qputenv("PATH", m_saved); }
-
-private:
-    QByteArray m_saved;
-};
 
 RuntimeJSInterface* runtimeOf(QPluginLoader& loader)
 {

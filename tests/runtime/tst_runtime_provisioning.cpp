@@ -4,13 +4,14 @@
 // the plugin itself is driven with its real question boxes where nothing gets started.
 #include "FakeProgram.h"
 #include "MessageCapture.h"
+#include "ModalAnswerer.h"
+#include "PathGuard.h"
 #include "Provisioning.h"
 #include "RuntimeJSInterface.h"
+#include "TestFiles.h"
 #include "TestMain.h"
 
-#include <QAbstractButton>
 #include <QDir>
-#include <QEvent>
 #include <QFile>
 #include <QMessageBox>
 #include <QPluginLoader>
@@ -18,7 +19,6 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTimer>
 
 namespace {
 
@@ -43,19 +43,19 @@ struct ScratchBundle
     QString helper = bundle + QStringLiteral("/Contents/Helpers/NodeSetup.app");
     QString dataDir = root.path() + QStringLiteral("/data");
     QString logsDir = dataDir + QStringLiteral("/logs");
-    QString argsFile = root.path() + QStringLiteral("/open-args");
     QString openProgram;
+    QString argsFile;
 
     ScratchBundle(Helper helperState, Open openState)
     {
         QDir().mkpath(macOS);
         if (helperState == Helper::Present)
             QDir().mkpath(helper);
-        // Written to a side name first and renamed, so a complete list appears at once.
+        // The recording stand-in makes its list appear complete or not at all.
         openProgram = openState == Open::Records
-            ? FakeProgram::write(root.path(), QStringLiteral("open"),
-                                 QStringLiteral("printf '%s\\n' \"$@\" > '%1.part' && mv '%1.part' '%1'").arg(argsFile))
+            ? FakeProgram::install(QStringLiteral("record-call"), root.path(), QStringLiteral("open"))
             : root.path() + QStringLiteral("/no-such-open");
+        argsFile = FakeProgram::recordedArguments(openProgram);
     }
 };
 
@@ -78,66 +78,11 @@ Provisioning::Environment environmentFor(const ScratchBundle& scratch, QList<boo
     return env;
 }
 
-QStringList readLines(const QString& path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    QString text = QString::fromUtf8(file.readAll());
-    if (text.endsWith(QLatin1Char('\n')))
-        text.chop(1);
-    return text.split(QLatin1Char('\n'));
-}
-
 // The plugin's own warning lines; the offscreen platform adds warnings of its own.
 QStringList runtimeWarnings(const MessageCapture& capture)
 {
     return capture.texts(QtWarningMsg).filter(QRegularExpression(QStringLiteral("^\\[RuntimeJS\\]")));
 }
-
-// Answers the plugin's question boxes in order, recording what each box showed.
-class BoxAnswerer : public QObject
-{
-public:
-    struct Shown
-    {
-        QString title;
-        QString text;
-        QMessageBox::StandardButtons buttons;
-    };
-
-    explicit BoxAnswerer(QList<QMessageBox::StandardButton> answers)
-        : m_answers(std::move(answers))
-    {
-        qApp->installEventFilter(this);
-    }
-    ~BoxAnswerer() override { qApp->removeEventFilter(this); }
-
-    QList<Shown> shown;
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (event->type() != QEvent::Show)
-            return false;
-        auto* box = qobject_cast<QMessageBox*>(watched);
-        if (!box)
-            return false;
-        shown.append({box->windowTitle(), box->text(), box->standardButtons()});
-        // Out of answers: close the box the way a person closing the window would.
-        const QMessageBox::StandardButton answer = m_answers.isEmpty() ? QMessageBox::NoButton : m_answers.takeFirst();
-        QTimer::singleShot(0, box, [box, answer] {
-            if (QAbstractButton* button = box->button(answer))
-                button->click();
-            else
-                box->reject();
-        });
-        return false;
-    }
-
-private:
-    QList<QMessageBox::StandardButton> m_answers;
-};
 
 } // namespace
 
@@ -219,7 +164,7 @@ void RuntimeProvisioningTest::stateTable()
         QStringLiteral("--app"), scratch.bundle,
         QStringLiteral("--base-url"), QStringLiteral("https://dist.example.test/dist/latest-v24.x/"),
     };
-    QCOMPARE(readLines(scratch.argsFile), expected);
+    QCOMPARE(TestFiles::lines(scratch.argsFile), expected);
 }
 
 void RuntimeProvisioningTest::startWithoutQuitKeepsTheHostRunning()
@@ -279,9 +224,7 @@ void RuntimeProvisioningTest::pluginShowsBothQuestionsAndHandlesTheCache()
     QTemporaryDir bin;
     const QString probes = bin.filePath(QStringLiteral("probes"));
     FakeProgram::write(bin.path(), QStringLiteral("node"), FakeProgram::recordingBody(probes, QStringLiteral("exit 0")));
-    const QByteArray savedPath = qgetenv("PATH");
-    qputenv("PATH", QFile::encodeName(bin.path()));
-    auto restorePath = qScopeGuard([&] { qputenv("PATH", savedPath); });
+    const PathGuard path(bin.path());
 
     // Qt keeps plugins loaded by default; unloading for real gives each row a fresh cache.
     QPluginLoader loader(QStringLiteral(NODEPROBE_PATH));
@@ -298,21 +241,23 @@ void RuntimeProvisioningTest::pluginShowsBothQuestionsAndHandlesTheCache()
     QVERIFY(!QFileInfo::exists(expectedHelper));
 
     MessageCapture capture;
-    BoxAnswerer answerer(answers);
+    const ModalAnswerer answerer(answers);
     QCOMPARE(runtime->ensureAvailable(), result);
 
-    const QList<BoxAnswerer::Shown> expectedBoxes{
-        {QStringLiteral("Missing Component"),
+    const QList<ModalAnswerer::Shown> expectedBoxes{
+        {"QMessageBox", Qt::ApplicationModal, QStringLiteral("Missing Component"),
          QStringLiteral("One of the files required by PLM is missing from your machine. Do we have permission to download this file?\n"),
          QMessageBox::Yes | QMessageBox::No},
-        {QStringLiteral("Close app"), QStringLiteral("To install this component, PMR needs to close. Close it now?"),
+        {"QMessageBox", Qt::ApplicationModal, QStringLiteral("Close app"), QStringLiteral("To install this component, PMR needs to close. Close it now?"),
          QMessageBox::Yes | QMessageBox::No},
     };
-    QCOMPARE(answerer.shown.size(), boxes);
+    QCOMPARE(answerer.shown().size(), boxes);
     for (int i = 0; i < boxes; ++i) {
-        QCOMPARE(answerer.shown[i].title, expectedBoxes[i].title);
-        QCOMPARE(answerer.shown[i].text, expectedBoxes[i].text);
-        QCOMPARE(answerer.shown[i].buttons, expectedBoxes[i].buttons);
+        QCOMPARE(answerer.shown()[i].className, expectedBoxes[i].className);
+        QCOMPARE(answerer.shown()[i].modality, expectedBoxes[i].modality);
+        QCOMPARE(answerer.shown()[i].title, expectedBoxes[i].title);
+        QCOMPARE(answerer.shown()[i].text, expectedBoxes[i].text);
+        QCOMPARE(answerer.shown()[i].buttons, expectedBoxes[i].buttons);
     }
     const QStringList expectedWarnings = warnsMissingHelper
         ? QStringList{QStringLiteral("[RuntimeJS] installer helper missing: ") + expectedHelper}

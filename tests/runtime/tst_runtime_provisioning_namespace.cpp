@@ -5,6 +5,7 @@
 // namespace or the mounts are refused, the test reports itself skipped with the reason.
 #include "FakeProgram.h"
 #include "ProgramRun.h"
+#include "TestFiles.h"
 #include "TestMain.h"
 
 #include <QDir>
@@ -17,9 +18,8 @@
 namespace {
 
 // A run that hangs is killed after two minutes.
-ProgramRun runWithTimeLimit(const QString& program, const QStringList& args)
+ProgramRun runWithTimeLimit(const QString& program, const QStringList& args, ProgramOptions options = {})
 {
-    ProgramOptions options;
     options.timeoutMs = 120000;
     return runProgram(program, args, options);
 }
@@ -60,9 +60,9 @@ void RuntimeProvisioningNamespaceTest::provisionStartsTheHelperAndQuits()
 
     QTemporaryDir t;
     QVERIFY(QDir().mkdir(t.filePath(QStringLiteral("layers"))));
-    const QString argsFile = t.filePath(QStringLiteral("open-args"));
-    FakeProgram::write(t.path(), QStringLiteral("open"),
-                       QStringLiteral("printf '%s\\n' \"$@\" > '%1.part' && mv '%1.part' '%1'").arg(argsFile));
+    // The stand-in runs from the namespace's own layer, so it records beside its original here.
+    const QString openStandIn = FakeProgram::install(QStringLiteral("record-call"), t.path(), QStringLiteral("open"));
+    const QString argsFile = FakeProgram::recordedArguments(openStandIn);
     const QString bundle = QFileInfo(QStringLiteral(PLM_BUNDLE_DIR)).canonicalFilePath();
     const QString contents = bundle + QStringLiteral("/Contents");
 
@@ -70,7 +70,8 @@ void RuntimeProvisioningNamespaceTest::provisionStartsTheHelperAndQuits()
                                             {QStringLiteral("-m"), QStringLiteral("--propagation"), QStringLiteral("private"),
                                              QStringLiteral("sh"), QStringLiteral("-c"), QString::fromUtf8(kNamespaceScript),
                                              QStringLiteral("sh"), t.path(), contents, QStringLiteral(PLM_HOST_EXE),
-                                             QStringLiteral("provision"), QStringLiteral("--answers"), QStringLiteral("yes,yes")});
+                                             QStringLiteral("provision"), QStringLiteral("--answers"), QStringLiteral("yes,yes")},
+                                            ProgramOptions::withEnvironment({{QStringLiteral("RECORD_CALL_TO"), openStandIn}}));
     if (run.code() == 97)
         QSKIP(qPrintable(run.errText().trimmed()));
     QCOMPARE(run.code(), 0);
@@ -82,9 +83,7 @@ void RuntimeProvisioningNamespaceTest::provisionStartsTheHelperAndQuits()
 
     // "open" runs detached and may finish after the host.
     QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(argsFile), 30000);
-    QFile file(argsFile);
-    QVERIFY(file.open(QIODevice::ReadOnly));
-    QStringList args = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'));
+    QStringList args = QString::fromUtf8(TestFiles::read(argsFile)).split(QLatin1Char('\n'));
     QCOMPARE(args.takeLast(), QString());
     QCOMPARE(args.size(), 9);
     const QString log = args.at(4);

@@ -4,7 +4,9 @@
 
 #include "FakeProgram.h"
 #include "MessageCapture.h"
+#include "PathGuard.h"
 #include "RuntimeSearch.h"
+#include "TestFiles.h"
 
 #include <QDir>
 #include <QStandardPaths>
@@ -37,10 +39,7 @@ public:
     {
         QDir().mkpath(pathDir());
         QDir().mkpath(fallbackDir());
-        m_savedPath = qgetenv("PATH");
-        qputenv("PATH", QFile::encodeName(pathDir()));
     }
-    ~SearchBench() { qputenv("PATH", m_savedPath); }
 
     QString pathDir() const { return m_dir.path() + QStringLiteral("/bin"); }
     QString fallbackDir() const { return m_dir.path() + QStringLiteral("/fixed"); }
@@ -55,17 +54,11 @@ public:
         return FakeProgram::write(dir, name, FakeProgram::recordingBody(runsFile(), bodyFor(behaviour)), mode);
     }
 
-    QStringList runs() const
-    {
-        QFile f(runsFile());
-        if (!f.open(QIODevice::ReadOnly))
-            return {};
-        return QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    }
+    QStringList runs() const { return TestFiles::lines(runsFile()); }
 
 private:
     QTemporaryDir m_dir;
-    QByteArray m_savedPath;
+    PathGuard m_path{pathDir()};
 };
 
 const RuntimeSearch::ProbeLimits kQuickLimits{2000, 500};

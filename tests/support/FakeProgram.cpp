@@ -22,6 +22,17 @@ QString write(const QString& dir, const QString& name, const QString& body, int 
     return path;
 }
 
+QString install(const QString& standIn, const QString& dir, const QString& name)
+{
+    const QString from = QStringLiteral(PLM_STAND_INS "/") + standIn;
+    const QString path = dir + QLatin1Char('/') + name;
+    QFile::remove(path);
+    if (!QFile::copy(from, path))
+        throw std::runtime_error("cannot copy the stand-in " + from.toStdString() + " to " + path.toStdString());
+    ::chmod(QFile::encodeName(path).constData(), 0755);
+    return path;
+}
+
 QString recordingBody(const QString& countFile, const QString& rest)
 {
     return QStringLiteral("echo \"$0 $*\" >> '%1'\n%2").arg(countFile, rest);
