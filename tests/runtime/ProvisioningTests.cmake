@@ -21,6 +21,7 @@ add_dependencies(test_runtime_provisioning_host nodeprobe)
 
 # The built host starting the helper: needs root for a private mount namespace. A refusal
 # makes the program skip, and CTest then reports the test as skipped, not passed.
-plm_add_test(test_runtime_provisioning_namespace SOURCES test_runtime_provisioning_namespace.cpp)
+plm_add_test(test_runtime_provisioning_namespace SOURCES test_runtime_provisioning_namespace.cpp
+    LIBRARIES plm_distribution_server)
 add_dependencies(test_runtime_provisioning_namespace nodeprobe)
 set_tests_properties(test_runtime_provisioning_namespace PROPERTIES SKIP_REGULAR_EXPRESSION "SKIP   : ")

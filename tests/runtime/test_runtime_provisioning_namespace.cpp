@@ -95,7 +95,8 @@ void TestRuntimeProvisioningNamespace::provisionStartsTheHelperAndQuits()
         QStringLiteral("-n"), contents + QStringLiteral("/Helpers/NodeSetup.app"), QStringLiteral("--args"),
         QStringLiteral("--log"), log,
         QStringLiteral("--app"), bundle,
-        QStringLiteral("--base-url"), QStringLiteral("https://nodejs.org/dist/latest-v24.x/"),
+        // The distribution server the build was configured with.
+        QStringLiteral("--base-url"), QStringLiteral(PLM_NODE_DIST_BASE_URL),
     }));
 }
 
