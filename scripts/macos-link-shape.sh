@@ -26,13 +26,20 @@ set(CMAKE_SYSTEM_NAME Darwin)
 set(CMAKE_SYSTEM_VERSION 24.0)
 set(CMAKE_SYSTEM_PROCESSOR x86_64)
 set(CMAKE_CXX_COMPILER "$dir/bin/c++")
-# Compiler checks stop at an object: linking would need Qt built for macOS.
+# Compiler checks stop at an object: linking would need Qt built for macOS, and zig would
+# first build libc++ for macOS, minutes on a fresh machine. For the same reason CMake is
+# told which compiler this is (zig 0.11 is clang 16) instead of finding out by linking.
 set(CMAKE_TRY_COMPILE_TARGET_TYPE STATIC_LIBRARY)
+set(CMAKE_CXX_COMPILER_ID_RUN TRUE)
+set(CMAKE_CXX_COMPILER_ID Clang)
+set(CMAKE_CXX_COMPILER_VERSION 16.0.6)
+set(CMAKE_CXX_STANDARD_COMPUTED_DEFAULT 17)
+set(CMAKE_CXX_EXTENSIONS_COMPUTED_DEFAULT ON)
 TOOLCHAIN
 
 # Debian's Qt packages stand in for Qt's macOS ones; its Gui package asks for the OpenGL
 # framework, which a Mac's SDK has, so its place is given.
-export ZIG_GLOBAL_CACHE_DIR="$PWD/build/tools/zig-cache" ZIG_LOCAL_CACHE_DIR="$PWD/build/tools/zig-cache"
+export ZIG_GLOBAL_CACHE_DIR="${ZIG_GLOBAL_CACHE_DIR:-$PWD/build/tools/zig-cache}" ZIG_LOCAL_CACHE_DIR="${ZIG_LOCAL_CACHE_DIR:-$PWD/build/tools/zig-cache}"
 PATH="$dir/bin:$PATH" cmake -S . -B "$dir" -G Ninja -Wno-dev \
     -DCMAKE_TOOLCHAIN_FILE="$dir/toolchain.cmake" \
     -DBUILD_TESTING=OFF \
