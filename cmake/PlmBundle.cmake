@@ -3,10 +3,33 @@
 #   PLM.app/Contents/MacOS/plm-host
 #   PLM.app/Contents/PlugIns/<plugin libraries>
 #   PLM.app/Contents/Helpers/NodeSetup.app/Contents/MacOS/NodeSetup
+# `cmake --install` lays out the same tree under the install prefix. What differs between
+# macOS and the Linux build (library kind, run paths, bundles) is in PlmBundleApple.cmake
+# and PlmBundleLinux.cmake; this file holds what both share.
 set(PLM_BUNDLE_DIR "${CMAKE_BINARY_DIR}/PLM.app" CACHE INTERNAL "")
 set(PLM_HOST_DIR "${PLM_BUNDLE_DIR}/Contents/MacOS" CACHE INTERNAL "")
 set(PLM_PLUGIN_DIR "${PLM_BUNDLE_DIR}/Contents/PlugIns" CACHE INTERNAL "")
 set(PLM_HELPERS_DIR "${PLM_BUNDLE_DIR}/Contents/Helpers" CACHE INTERNAL "")
+
+# The same folders relative to the install prefix.
+set(PLM_INSTALL_HOST_DIR "PLM.app/Contents/MacOS" CACHE INTERNAL "")
+set(PLM_INSTALL_PLUGIN_DIR "PLM.app/Contents/PlugIns" CACHE INTERNAL "")
+set(PLM_INSTALL_HELPERS_DIR "PLM.app/Contents/Helpers" CACHE INTERNAL "")
+
+# Where the host keeps its Qt frameworks; both bundle-relative paths lead there from the host
+# executable or from a plugin in Contents/PlugIns, the absolute one serves a helper started
+# on its own.
+set(PLM_FRAMEWORK_RUN_PATHS
+    "@executable_path/../Frameworks"
+    "@loader_path/../Frameworks"
+    "/Applications/PLM.app/Contents/Frameworks"
+    CACHE INTERNAL "")
+
+if(APPLE)
+    include("${CMAKE_CURRENT_LIST_DIR}/PlmBundleApple.cmake")
+else()
+    include("${CMAKE_CURRENT_LIST_DIR}/PlmBundleLinux.cmake")
+endif()
 
 # GCC marks some template statics as unique symbols, which makes glibc refuse to unload
 # the library; a host must be able to unload a plugin for real. Applies to everything
@@ -33,26 +56,41 @@ function(plm_add_plugin_logic target)
 endfunction()
 
 # plm_add_plugin(<target> SOURCES ... [LIBRARIES ...])
-# One Qt plugin of the host: a module library (never linked against, only loaded),
-# placed in the bundle's PlugIns folder, with the run paths the host bundle expects.
+# One Qt plugin of the host, lib<target> in the bundle's PlugIns folder, with the run paths
+# the host bundle expects (see plm_platform_add_plugin_library).
 function(plm_add_plugin target)
     cmake_parse_arguments(ARG "" "" "SOURCES;LIBRARIES" ${ARGN})
-    add_library(${target} MODULE ${ARG_SOURCES})
+    plm_platform_add_plugin_library(${target})
+    target_sources(${target} PRIVATE ${ARG_SOURCES})
     target_link_libraries(${target} PRIVATE plm_interfaces ${ARG_LIBRARIES})
     set_target_properties(${target} PROPERTIES
         PREFIX "lib"
-        LIBRARY_OUTPUT_DIRECTORY "${PLM_PLUGIN_DIR}"
-        BUILD_WITH_INSTALL_RPATH ON)
+        OUTPUT_NAME "${target}"
+        LIBRARY_OUTPUT_DIRECTORY "${PLM_PLUGIN_DIR}")
     plm_keep_unloadable(${target})
-    if(APPLE)
-        set_target_properties(${target} PROPERTIES
-            INSTALL_NAME_DIR "@rpath"
-            INSTALL_RPATH "@executable_path/../Frameworks;@loader_path/../Frameworks;/Applications/PLM.app/Contents/Frameworks")
-    else()
-        # Both bundle-relative run paths name Contents/Frameworks; $ORIGIN is the loader path.
-        set_target_properties(${target} PROPERTIES
-            INSTALL_RPATH "$ORIGIN/../Frameworks")
-    endif()
+    install(TARGETS ${target} LIBRARY DESTINATION "${PLM_INSTALL_PLUGIN_DIR}")
+endfunction()
+
+# plm_add_host(<target> SOURCES ...)
+# The stand-in host program, in the bundle's Contents/MacOS.
+function(plm_add_host target)
+    cmake_parse_arguments(ARG "" "" "SOURCES" ${ARGN})
+    qt_add_executable(${target} ${ARG_SOURCES})
+    set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${PLM_HOST_DIR}")
+    plm_platform_host_settings(${target})
+    install(TARGETS ${target} RUNTIME DESTINATION "${PLM_INSTALL_HOST_DIR}")
+endfunction()
+
+# plm_add_helper_bundle(<target> INFO_PLIST <template> QT_CONF <file> SOURCES ...)
+# A helper application: <target>.app in the bundle's Contents/Helpers, with its Info.plist
+# (a template configured with @VAR@ references) and, once installed into the host bundle,
+# a qt.conf that points Qt at the host's own plugins.
+function(plm_add_helper_bundle target)
+    cmake_parse_arguments(ARG "" "INFO_PLIST;QT_CONF" "SOURCES" ${ARGN})
+    qt_add_executable(${target} ${ARG_SOURCES})
+    plm_platform_helper_bundle(${target} "${ARG_INFO_PLIST}")
+    install(FILES "${ARG_QT_CONF}"
+        DESTINATION "${PLM_INSTALL_HELPERS_DIR}/${target}.app/Contents/Resources")
 endfunction()
 
 # plm_add_plugin_resources(<target> <set name> PREFIX <prefix> BASE <dir> FILES ...)

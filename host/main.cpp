@@ -9,10 +9,13 @@
 
 int main(int argc, char* argv[])
 {
-    // A command-line host also runs where no display is: fall back to offscreen windows.
+#if !defined(Q_OS_DARWIN)
+    // A command-line host also runs where no display server is: fall back to offscreen
+    // windows. A Mac always has its window server, and no DISPLAY to say so.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY")
         && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+#endif
 
     // Every argument belongs to the command: Qt would otherwise take options such as --style
     // for itself. Qt settings come from the environment (QT_QPA_PLATFORM and friends).

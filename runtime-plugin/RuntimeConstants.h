@@ -10,7 +10,8 @@ namespace RuntimeConstants {
 inline const QString kOpenProgram = QStringLiteral("/usr/bin/open");
 
 // The directory of the latest Node.js 24 release, where the helper looks for its package.
-inline const QString kNodeDistBaseUrl = QStringLiteral("https://nodejs.org/dist/latest-v24.x/");
+// Its server is the build setting PLM_NODE_DIST_HOST, which is also NodeSetup's default.
+inline const QString kNodeDistBaseUrl = QStringLiteral(PLM_NODE_DIST_BASE_URL);
 
 // Looked up on the search path, as a shell would.
 inline const QString kOsascriptProgram = QStringLiteral("osascript");

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs, from Debian's packages, whatever the build, the demo and the tests need and
-# this machine lacks. Safe to run again: it installs only what is missing.
+# this machine lacks, then the macOS cross toolchain (scripts/install-zig.sh). Safe to run
+# again: it installs only what is missing.
 set -euo pipefail
 
 packages=(
@@ -9,7 +10,7 @@ packages=(
     qml6-module-qtquick qml6-module-qtqml qml6-module-qtquick-controls
     qml6-module-qtquick-layouts qml6-module-qtquick-templates qml6-module-qtquick-window
     qml6-module-qtqml-workerscript libgl-dev
-    nodejs curl perl python3 xvfb xauth xdotool util-linux mount
+    nodejs npm curl perl python3 xvfb xauth xdotool util-linux mount
     clang clang-tidy libclang-rt-14-dev
 )
 
@@ -25,3 +26,5 @@ if ((${#missing[@]})); then
     $SUDO apt-get update -qq
     $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
+
+"$(dirname "$0")/install-zig.sh" >/dev/null

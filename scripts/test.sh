@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # The whole test job on a fresh Debian machine: install what is missing, then
-#   1. the normal build and every test,
+#   1. the normal build; every product file compiled for x86-64 macOS with zig's toolchain
+#      and the macOS shape of the build checked (scripts/macos-compile.py,
+#      scripts/macos-link-shape.sh); every test,
 #   2. every test again under AddressSanitizer + UndefinedBehaviorSanitizer,
 #   3. the concurrency tests whose hand-offs between threads are our own code under
 #      ThreadSanitizer (label tsan; tests that hand work over through Qt's queued calls
@@ -28,8 +30,15 @@ no_reports() {
     fi
 }
 
-stage "normal build and every test"
+stage "normal build"
 scripts/build.sh default
+
+stage "macOS: every product file compiled for x86-64 macOS, the macOS shape of the build"
+zig=$(scripts/install-zig.sh)
+scripts/macos-compile.py --zig "$zig" build
+scripts/macos-link-shape.sh "$zig"
+
+stage "every test"
 ctest --test-dir build --output-on-failure --timeout 600 -LE fuzz
 
 stage "AddressSanitizer + UndefinedBehaviorSanitizer: every test"

@@ -8,13 +8,11 @@
 // path from a ProgramPaths value, so tests can point it at stand-ins.
 namespace SetupConstants {
 
-// The distribution server is a build setting; the directory path is fixed.
-#ifndef PLM_NODE_DIST_HOST
-#define PLM_NODE_DIST_HOST "nodejs.org"
-#endif
+// The distribution directory comes from the build setting PLM_NODE_DIST_HOST, the same one
+// the runtime plugin sends as --base-url.
 inline QString defaultBaseURL()
 {
-    return QStringLiteral("https://" PLM_NODE_DIST_HOST "/dist/latest-v24.x/");
+    return QStringLiteral(PLM_NODE_DIST_BASE_URL);
 }
 
 inline constexpr char kDefaultAppPath[] = "/Applications/PLM.app";

@@ -94,7 +94,8 @@ void RuntimeProvisioningNamespaceTest::provisionStartsTheHelperAndQuits()
         QStringLiteral("-n"), contents + QStringLiteral("/Helpers/NodeSetup.app"), QStringLiteral("--args"),
         QStringLiteral("--log"), log,
         QStringLiteral("--app"), bundle,
-        QStringLiteral("--base-url"), QStringLiteral("https://nodejs.org/dist/latest-v24.x/"),
+        // The distribution server the build was configured with.
+        QStringLiteral("--base-url"), QStringLiteral(PLM_NODE_DIST_BASE_URL),
     }));
 }
 

@@ -1,0 +1,196 @@
+#!/usr/bin/env python3
+"""Compiles every translation unit of the product for x86-64 macOS.
+
+The product ships for macOS, but our machines run Linux, so a call that only Linux has would
+go unnoticed until someone builds on a Mac. This stage repeats each product compile command
+of a normal build folder (its compile_commands.json) with zig's C++ compiler, which carries
+the macOS system headers and libc++, and writes a Mach-O object into a scratch folder. Qt's
+headers stay Debian's: what is checked is the operating system's API.
+
+Which commands belong to the product, and for which macOS version, comes from the build
+folder's product-manifest.txt (see cmake/PlmProductManifest.cmake); tests, benchmarks and
+tools are left out. Any failure fails the run and names the file.
+
+    scripts/macos-compile.py --zig build/tools/zig/.../zig [build folder]
+"""
+
+import argparse
+import concurrent.futures
+import json
+import os
+import shlex
+import subprocess
+import sys
+import time
+from pathlib import Path
+
+# zig 0.11 carries the headers of macOS up to 13 and refuses newer versions; a newer
+# deployment target is compiled against the newest headers it has.
+NEWEST_MACOS_HEADERS = (13, 0)
+
+# Flags of the Linux build that mean nothing, or something wrong, for macOS.
+LINUX_ONLY_FLAGS = {"-fno-gnu-unique"}
+# Flags that write dependency files next to the Linux objects; followed by a value or not.
+DEPENDENCY_FLAGS_WITH_VALUE = {"-MT", "-MF", "-MQ"}
+DEPENDENCY_FLAGS = {"-MD", "-MMD"}
+
+# One compile may take a while on a busy machine, but never forever.
+COMPILE_TIME_LIMIT_S = 600
+
+MACH_O_64_MAGIC = bytes.fromhex("cffaedfe")
+
+
+def fail(message):
+    print(f"macos-compile: {message}", file=sys.stderr)
+    sys.exit(1)
+
+
+def read_manifest(build):
+    """Object folder -> macOS version, the lowest where a folder is listed more than once."""
+    path = build / "product-manifest.txt"
+    if not path.is_file():
+        fail(f"{path} is missing; configure the build folder first")
+    versions = {}
+    for number, line in enumerate(path.read_text().splitlines(), 1):
+        if not line.strip():
+            continue
+        try:
+            folder, text = line.split("\t")
+            version = tuple(int(part) for part in text.split("."))
+        except ValueError:
+            fail(f"{path}:{number}: not '<folder><TAB><version>': {line!r}")
+        versions[folder] = min(versions.get(folder, version), version)
+    return versions
+
+
+def command_arguments(entry):
+    if "arguments" in entry:
+        return list(entry["arguments"])
+    return shlex.split(entry["command"])
+
+
+def output_of(arguments):
+    for flag, value in zip(arguments, arguments[1:]):
+        if flag == "-o":
+            return value
+    return None
+
+
+def is_linux_include(flag, value):
+    # Qt's Linux mkspec folder holds the Linux platform definitions.
+    return flag in ("-I", "-isystem") and "/mkspecs/linux-" in value
+
+
+def macos_arguments(arguments, source, obj, version):
+    """The same compile for macOS: zig in place of the compiler, Linux-only flags left out."""
+    # A compiler launcher such as ccache may stand in front of the compiler.
+    compiler = 0
+    while Path(arguments[compiler]).name in ("ccache", "sccache"):
+        compiler += 1
+    kept = []
+    rest = iter(arguments[compiler + 1:])
+    for arg in rest:
+        if arg in ("-o", *DEPENDENCY_FLAGS_WITH_VALUE):
+            next(rest, None)
+        elif arg in ("-I", "-isystem"):
+            value = next(rest, "")
+            if not is_linux_include(arg, value):
+                kept += [arg, value]
+        elif arg == "-c" or arg == source or arg in LINUX_ONLY_FLAGS or arg in DEPENDENCY_FLAGS:
+            continue
+        elif arg.startswith("-isystem") and is_linux_include("-isystem", arg[len("-isystem"):]):
+            continue
+        elif arg.startswith("-I") and is_linux_include("-I", arg[2:]):
+            continue
+        else:
+            kept.append(arg)
+    headers = min(version, NEWEST_MACOS_HEADERS)
+    target = f"x86_64-macos.{headers[0]}.{headers[1]}"
+    return target, ["c++", "-target", target, *kept, "-c", source, "-o", str(obj)]
+
+
+def select_units(build, manifest):
+    database = build / "compile_commands.json"
+    if not database.is_file():
+        fail(f"{database} is missing; the build needs CMAKE_EXPORT_COMPILE_COMMANDS")
+    units = {}
+    for entry in json.loads(database.read_text()):
+        arguments = command_arguments(entry)
+        out = output_of(arguments)
+        if out is None:
+            continue
+        directory = Path(entry["directory"])
+        relative = os.path.relpath(directory / out, build)
+        folders = [f for f in manifest if relative.startswith(f + "/")]
+        if not folders:
+            continue
+        source = entry["file"]
+        # Each file once, for the lowest macOS version any of its targets needs.
+        version = min(manifest[f] for f in folders)
+        if source in units and units[source][3] <= version:
+            continue
+        units[source] = (directory, arguments, relative, version)
+    return units
+
+
+def compile_unit(zig, source, directory, arguments, relative, version, scratch, environment):
+    obj = scratch / (relative + ".o" if not relative.endswith(".o") else relative)
+    obj.parent.mkdir(parents=True, exist_ok=True)
+    obj.unlink(missing_ok=True)
+    target, zig_arguments = macos_arguments(arguments, source, obj, version)
+    try:
+        run = subprocess.run([zig, *zig_arguments], cwd=directory, env=environment,
+                             stdin=subprocess.DEVNULL, capture_output=True, text=True,
+                             errors="replace", timeout=COMPILE_TIME_LIMIT_S)
+    except subprocess.TimeoutExpired:
+        return source, target, False, f"no result after {COMPILE_TIME_LIMIT_S} s"
+    if run.returncode != 0:
+        return source, target, False, run.stdout + run.stderr
+    if not obj.is_file() or obj.read_bytes()[:4] != MACH_O_64_MAGIC:
+        return source, target, False, f"{obj} is not a 64-bit Mach-O object"
+    return source, target, True, run.stdout + run.stderr
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
+    parser.add_argument("--zig", required=True, help="the zig binary (scripts/install-zig.sh prints it)")
+    parser.add_argument("build", nargs="?", default="build", help="a configured and built build folder")
+    options = parser.parse_args()
+
+    build = Path(options.build).resolve()
+    zig = str(Path(options.zig).resolve())
+    scratch = build / "macos-objects"
+    manifest = read_manifest(build)
+    units = select_units(build, manifest)
+    if not units:
+        fail(f"no product compile command in {build}/compile_commands.json matches the manifest")
+
+    environment = dict(os.environ)
+    cache = build / "tools" / "zig-cache"
+    environment.setdefault("ZIG_GLOBAL_CACHE_DIR", str(cache))
+    environment.setdefault("ZIG_LOCAL_CACHE_DIR", str(cache))
+
+    started = time.monotonic()
+    failed = []
+    with concurrent.futures.ThreadPoolExecutor(max_workers=os.cpu_count() or 2) as pool:
+        jobs = [pool.submit(compile_unit, zig, source, *unit, scratch, environment)
+                for source, unit in sorted(units.items())]
+        for job in concurrent.futures.as_completed(jobs):
+            source, target, ok, output = job.result()
+            name = os.path.relpath(source, build.parent)
+            if ok:
+                print(f"macos-compile: ok {name} ({target})")
+                if output.strip():
+                    print(output.rstrip())
+            else:
+                failed.append(name)
+                print(f"macos-compile: FAILED {name} ({target})\n{output.rstrip()}", file=sys.stderr)
+    elapsed = time.monotonic() - started
+    print(f"macos-compile: {len(units) - len(failed)} of {len(units)} product files compiled for macOS "
+          f"in {elapsed:.0f} s")
+    if failed:
+        fail("these files do not compile for macOS:\n  " + "\n  ".join(sorted(failed)))
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,98 @@
+#!/usr/bin/env bash
+# Shows, without a Mac, that the macOS branch of the build (cmake/PlmBundleApple.cmake)
+# generates the macOS shape: configures the project for Darwin with zig as the compiler
+# into build-macos-shape/ and checks the generated link commands and bundle files:
+#   - each plugin: a .dylib with install name @rpath/<file name> and the three run paths
+#     to the host's Frameworks folder, for macOS 15.0;
+#   - NodeSetup: an application bundle in Contents/Helpers for macOS 12.0, its Info.plist,
+#     its run path to the host's Frameworks folder once installed, and its qt.conf;
+#   - the install layout PLM.app/Contents/{MacOS,PlugIns,Helpers}.
+# Nothing is built: there is no Qt for macOS here, and the point is what CMake generates.
+# Prints the link commands; fails on anything missing.
+#   scripts/macos-link-shape.sh <zig binary>
+set -euo pipefail
+cd "$(dirname "$0")/.."
+zig="$(realpath "$1")"
+dir="$PWD/build-macos-shape"
+mkdir -p "$dir/bin"
+
+# The compiler CMake sees, and the one macOS query CMake makes of the machine it runs on
+# (a Mac answers with its version; run paths depend on it being at least 10.5).
+printf '#!/bin/sh\nexec "%s" c++ -target x86_64-macos.13.0 "$@"\n' "$zig" >"$dir/bin/c++"
+printf '#!/bin/sh\necho 15.0\n' >"$dir/bin/sw_vers"
+chmod +x "$dir/bin/c++" "$dir/bin/sw_vers"
+cat >"$dir/toolchain.cmake" <<TOOLCHAIN
+set(CMAKE_SYSTEM_NAME Darwin)
+set(CMAKE_SYSTEM_VERSION 24.0)
+set(CMAKE_SYSTEM_PROCESSOR x86_64)
+set(CMAKE_CXX_COMPILER "$dir/bin/c++")
+# Compiler checks stop at an object: linking would need Qt built for macOS, and zig would
+# first build libc++ for macOS, minutes on a fresh machine. For the same reason CMake is
+# told which compiler this is (zig 0.11 is clang 16) instead of finding out by linking.
+set(CMAKE_TRY_COMPILE_TARGET_TYPE STATIC_LIBRARY)
+set(CMAKE_CXX_COMPILER_ID_RUN TRUE)
+set(CMAKE_CXX_COMPILER_ID Clang)
+set(CMAKE_CXX_COMPILER_VERSION 16.0.6)
+set(CMAKE_CXX_STANDARD_COMPUTED_DEFAULT 17)
+set(CMAKE_CXX_EXTENSIONS_COMPUTED_DEFAULT ON)
+TOOLCHAIN
+
+# Debian's Qt packages stand in for Qt's macOS ones; its Gui package asks for the OpenGL
+# framework, which a Mac's SDK has, so its place is given.
+export ZIG_GLOBAL_CACHE_DIR="${ZIG_GLOBAL_CACHE_DIR:-$PWD/build/tools/zig-cache}" ZIG_LOCAL_CACHE_DIR="${ZIG_LOCAL_CACHE_DIR:-$PWD/build/tools/zig-cache}"
+PATH="$dir/bin:$PATH" cmake -S . -B "$dir" -G Ninja -Wno-dev \
+    -DCMAKE_TOOLCHAIN_FILE="$dir/toolchain.cmake" \
+    -DBUILD_TESTING=OFF \
+    -DQt6_DIR=/usr/lib/x86_64-linux-gnu/cmake/Qt6 \
+    -DCMAKE_PREFIX_PATH=/usr/lib/x86_64-linux-gnu/cmake \
+    -DOPENGL_gl_LIBRARY=/System/Library/Frameworks/OpenGL.framework \
+    -DOPENGL_INCLUDE_DIR=/System/Library/Frameworks/OpenGL.framework/Headers \
+    >"$dir/configure.log" 2>&1 || { cat "$dir/configure.log"; echo "macos-link-shape: configure failed" >&2; exit 1; }
+
+missing=0
+expect() { # <what> <text> <needle>
+    if ! grep -qF -- "$3" <<<"$2"; then
+        echo "macos-link-shape: $1 lacks: $3" >&2
+        missing=1
+    fi
+}
+link_command() { ninja -C "$dir" -t commands "$1" | tail -n 1; }
+
+for plugin in nodeprobe journal infopanel; do
+    command=$(link_command "$plugin")
+    echo "== $plugin"
+    echo "$command"
+    expect "$plugin" "$command" "-dynamiclib"
+    expect "$plugin" "$command" "-o PLM.app/Contents/PlugIns/lib$plugin.dylib"
+    expect "$plugin" "$command" "-install_name @rpath/lib$plugin.dylib"
+    expect "$plugin" "$command" "-arch x86_64"
+    expect "$plugin" "$command" "-mmacosx-version-min=15.0"
+    for path in "@executable_path/../Frameworks" "@loader_path/../Frameworks" "/Applications/PLM.app/Contents/Frameworks"; do
+        expect "$plugin" "$command" "-Wl,-rpath,$path"
+    done
+done
+
+command=$(link_command NodeSetup)
+echo "== NodeSetup"
+echo "$command"
+expect NodeSetup "$command" "-o PLM.app/Contents/Helpers/NodeSetup.app/Contents/MacOS/NodeSetup"
+expect NodeSetup "$command" "-mmacosx-version-min=12.0"
+plist="$dir/PLM.app/Contents/Helpers/NodeSetup.app/Contents/Info.plist"
+[ -f "$plist" ] || { echo "macos-link-shape: no Info.plist generated for NodeSetup" >&2; missing=1; plist=/dev/null; }
+expect "NodeSetup Info.plist" "$(tr -d ' \n' <"$plist")" "<key>LSMinimumSystemVersion</key><string>12.0</string>"
+expect "NodeSetup Info.plist" "$(tr -d ' \n' <"$plist")" "<key>CFBundleExecutable</key><string>NodeSetup</string>"
+expect "NodeSetup Info.plist" "$(tr -d ' \n' <"$plist")" "<key>CFBundleIdentifier</key>"
+
+# The install step: where each piece lands and the helper's run path once installed.
+install_script=$(cat "$dir/cmake_install.cmake" "$dir"/*/cmake_install.cmake)
+expect "install" "$install_script" "PLM.app/Contents/PlugIns"
+expect "install" "$install_script" "PLM.app/Contents/MacOS"
+expect "install" "$install_script" "PLM.app/Contents/Helpers\" TYPE DIRECTORY FILES \"$dir/PLM.app/Contents/Helpers/NodeSetup.app\""
+expect "install" "$install_script" "PLM.app/Contents/Helpers/NodeSetup.app/Contents/Resources"
+expect "install" "$install_script" "@executable_path/../../../../Frameworks"
+
+if ((missing)); then
+    echo "macos-link-shape: the macOS build does not have the expected shape" >&2
+    exit 1
+fi
+echo "macos-link-shape: plugins, helper bundle and install layout have the macOS shape"
