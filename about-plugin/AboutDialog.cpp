@@ -9,6 +9,9 @@ AboutDialog::AboutDialog(QWidget* parent)
 
 void AboutDialog::closeEvent(QCloseEvent* event)
 {
-    event->ignore();
+    // Accepted, never ignored: an ignored close vetoes the application's quit (the path a
+    // quit request takes) and keeps it from noticing that its last window went away. With
+    // delete-on-close off, an accepted close still only hides the dialog.
     hide();
+    event->accept();
 }

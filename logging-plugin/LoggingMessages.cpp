@@ -10,6 +10,7 @@
 #include <atomic>
 #include <cstdio>
 #include <ctime>
+#include <utility>
 
 // How closing and the handler stay apart
 //
@@ -104,12 +105,13 @@ void LoggingMessages::install()
     const QMutexLocker lock(&m_mutex);
     if (m_active)
         return;
-    if (!m_file.open(QIODevice::WriteOnly | QIODevice::Append)) {
+    if (!m_file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered)) {
         std::fprintf(stderr, "!!! ERROR in file output: %s\n", m_file.errorString().toLocal8Bit().constData());
         std::fflush(stderr);
         return;
     }
-    m_stream.setDevice(&m_file);
+    m_unfinishedLine.clear();
+    m_writeFailing = false;
     std::printf("Save Logs in: %s\n", m_file.fileName().toLocal8Bit().constData());
     std::fflush(stdout);
     m_active = true;
@@ -134,9 +136,48 @@ void LoggingMessages::closeImpl()
     LoggingMessages* self = this;
     if (g_loggerInstance.compare_exchange_strong(self, nullptr))
         qInstallMessageHandler(nullptr);
-    m_stream.flush();
-    m_stream.setDevice(nullptr);
+    // One last try for a line the disk cut short, then the file is left as it is.
+    if (!m_unfinishedLine.isEmpty())
+        m_file.write(m_unfinishedLine);
+    m_unfinishedLine.clear();
     m_file.close();
+}
+
+void LoggingMessages::appendToFile(QByteArrayView line)
+{
+    // A write can fail (the disk is full) and succeed again later: nothing here remembers a
+    // failure beyond the one cut-short line, so the next line is written as soon as it can be.
+    if (!m_unfinishedLine.isEmpty())
+        m_unfinishedLine.remove(0, writeAsMuchAsPossible(m_unfinishedLine));
+    bool lineLost = false;
+    if (m_unfinishedLine.isEmpty()) {
+        const qsizetype written = writeAsMuchAsPossible(line);
+        // A line the disk took nothing of is dropped; one it took part of is finished later.
+        lineLost = written == 0;
+        if (written > 0 && written < line.size())
+            m_unfinishedLine = line.sliced(written).toByteArray();
+    }
+    const bool failed = lineLost || !m_unfinishedLine.isEmpty();
+    if (failed && !m_writeFailing) {
+        // Reported once per spell of failures, on standard error and not through the handler.
+        std::fprintf(stderr, "!!! ERROR in file output: %s: %s\n", m_file.fileName().toLocal8Bit().constData(),
+                     m_file.errorString().toLocal8Bit().constData());
+        std::fflush(stderr);
+    }
+    m_writeFailing = failed;
+}
+
+qsizetype LoggingMessages::writeAsMuchAsPossible(QByteArrayView data)
+{
+    // Goes on after a short write, so a full disk shows as a failed write with its reason.
+    qsizetype done = 0;
+    while (done < data.size()) {
+        const qint64 written = m_file.write(data.data() + done, data.size() - done);
+        if (written <= 0)
+            break;
+        done += qsizetype(written);
+    }
+    return done;
 }
 
 void LoggingMessages::processor(QtMsgType type, const QMessageLogContext& context, const QString& message)
@@ -155,12 +196,11 @@ void LoggingMessages::processor(QtMsgType type, const QMessageLogContext& contex
         writeAsDefault(type, context, message);
         return;
     }
-    const QString timeStamp = LoggingMessagesDetail::formatTimeStamp(currentTimeOfDay());
-    const QString line = LoggingMessagesDetail::formatMessage(type, message, timeStamp);
-    if (m_file.isOpen() && !line.isEmpty())
-        m_stream << line << Qt::endl;  // endl flushes through to the file
-    QByteArray console = line.toUtf8();
-    console.append('\n');
-    std::fwrite(console.constData(), 1, size_t(console.size()), stdout);
+    // Encoded once, for both destinations, into a buffer kept from line to line.
+    const QByteArrayView bytes =
+        LoggingMessagesDetail::encodeLine(m_lineBytes, type, message, currentTimeOfDay());
+    if (m_file.isOpen() && bytes.size() > 1)
+        appendToFile(bytes);
+    std::fwrite(bytes.data(), 1, size_t(bytes.size()), stdout);
     std::fflush(stdout);
 }

@@ -2,12 +2,13 @@
 
 #include "LoggingInterface.h"
 
+#include <QByteArray>
+#include <QByteArrayView>
 #include <QFile>
 #include <QMutex>
 #include <QObject>
 #include <QSettings>
 #include <QString>
-#include <QTextStream>
 
 #include <memory>
 #include <optional>
@@ -41,12 +42,25 @@ public:
 private:
     void closeImpl();
     bool isActive() const;
+    void appendToFile(QByteArrayView line);
+    qsizetype writeAsMuchAsPossible(QByteArrayView data);
     void makeDocumentsLink(const QString& appDataPath, const QString& logsDirectory);
 
-    // m_file, m_stream and m_active are touched only with m_mutex held: the handler runs
-    // on any thread, while install and close come from the GUI thread or a close request.
+    // m_file, m_unfinishedLine, m_writeFailing and m_active are touched only with m_mutex
+    // held: the handler runs on any thread, while install and close come from the GUI
+    // thread or a close request.
+    //
+    // Lines go to the file unbuffered, one write per line, so each is on disk when the call
+    // returns and a failed write leaves nothing behind to block or swell later writes.
     QFile m_file;
-    QTextStream m_stream;
+    // The tail of a line the disk took only part of; written before the next line so the
+    // file keeps whole lines. At most one line long.
+    QByteArray m_unfinishedLine;
+    // Writes are failing (a full disk, say); the failure has been reported once.
+    bool m_writeFailing = false;
+    // The line being written, as UTF-8; kept so each line needs no allocation of its own.
+    // Used with m_mutex held.
+    QByteArray m_lineBytes;
     std::unique_ptr<QSettings> m_settings;
     mutable QMutex m_mutex;
     bool m_active = false;

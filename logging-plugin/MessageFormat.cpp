@@ -1,8 +1,10 @@
 #include "MessageFormat.h"
 
 #include <QLatin1StringView>
+#include <QStringEncoder>
 
 #include <array>
+#include <cstring>
 
 namespace LoggingMessagesDetail {
 
@@ -15,6 +17,33 @@ constexpr std::array<QLatin1StringView, 2> blacklist = {
     QLatin1StringView("was preloaded using link preload but not used within a few seconds from "
                       "the window's load event."),
 };
+
+// What a message's line is made of: the message alone, tag + message + time stamp, or
+// nothing (noise). The one place that decides, for the text and for the bytes alike.
+struct LineShape
+{
+    enum Kind { Bare, Tagged, Dropped } kind;
+    QLatin1StringView tag;
+};
+
+LineShape shapeOf(QtMsgType type, const QString& message)
+{
+    switch (type) {
+    case QtDebugMsg:
+        return {LineShape::Bare, {}};
+    case QtWarningMsg:
+        if (isBlacklistedMessage(message))
+            return {LineShape::Dropped, {}};
+        return {LineShape::Tagged, QLatin1StringView("W:")};
+    case QtCriticalMsg:
+        return {LineShape::Tagged, QLatin1StringView("ERR:")};
+    case QtFatalMsg:
+        return {LineShape::Tagged, QLatin1StringView("FATAL:")};
+    case QtInfoMsg:
+        return {LineShape::Tagged, QLatin1StringView("D:")};
+    }
+    return {LineShape::Bare, {}};
+}
 
 QString tagged(QLatin1StringView tag, const QString& message, const QString& timeStamp)
 {
@@ -30,31 +59,74 @@ QString tagged(QLatin1StringView tag, const QString& message, const QString& tim
     return line;
 }
 
-void appendTwoDigits(QString& out, int value)
+char* writeTwoDigits(char* out, int value)
 {
-    out += QLatin1Char(char('0' + value / 10));
-    out += QLatin1Char(char('0' + value % 10));
+    *out++ = char('0' + value / 10);
+    *out++ = char('0' + value % 10);
+    return out;
+}
+
+constexpr qsizetype kTimeStampSize = 11;  // "[mm:ss:zzz]"
+
+// The time stamp's characters into out (room for kTimeStampSize); returns the end, which is
+// out itself for an invalid time.
+char* writeTimeStamp(char* out, const QTime& time)
+{
+    if (!time.isValid())
+        return out;
+    *out++ = '[';
+    out = writeTwoDigits(out, time.minute());
+    *out++ = ':';
+    out = writeTwoDigits(out, time.second());
+    *out++ = ':';
+    const int ms = time.msec();
+    *out++ = char('0' + ms / 100);
+    out = writeTwoDigits(out, ms % 100);
+    *out++ = ']';
+    return out;
 }
 
 } // namespace
 
 QString formatMessage(QtMsgType type, const QString& message, const QString& timeStamp)
 {
-    switch (type) {
-    case QtDebugMsg:
+    const LineShape shape = shapeOf(type, message);
+    switch (shape.kind) {
+    case LineShape::Bare:
         return message;
-    case QtWarningMsg:
-        if (isBlacklistedMessage(message))
-            return QString();
-        return tagged(QLatin1StringView("W:"), message, timeStamp);
-    case QtCriticalMsg:
-        return tagged(QLatin1StringView("ERR:"), message, timeStamp);
-    case QtFatalMsg:
-        return tagged(QLatin1StringView("FATAL:"), message, timeStamp);
-    case QtInfoMsg:
-        return tagged(QLatin1StringView("D:"), message, timeStamp);
+    case LineShape::Tagged:
+        return tagged(shape.tag, message, timeStamp);
+    case LineShape::Dropped:
+        break;
     }
-    return message;
+    return QString();
+}
+
+QByteArrayView encodeLine(QByteArray& buffer, QtMsgType type, const QString& message, const QTime& time)
+{
+    const LineShape shape = shapeOf(type, message);
+    QStringEncoder utf8(QStringEncoder::Utf8, QStringEncoder::Flag::Stateless);
+    // Room for the longest form; resizing down keeps the buffer's capacity.
+    buffer.resize(shape.tag.size() + 1 + utf8.requiredSpace(message.size()) + 1 + kTimeStampSize + 1);
+    char* const start = buffer.data();
+    char* out = start;
+    switch (shape.kind) {
+    case LineShape::Bare:
+        out = utf8.appendToBuffer(out, message);
+        break;
+    case LineShape::Tagged:
+        std::memcpy(out, shape.tag.data(), size_t(shape.tag.size()));
+        out += shape.tag.size();
+        *out++ = ' ';
+        out = utf8.appendToBuffer(out, message);
+        *out++ = ' ';
+        out = writeTimeStamp(out, time);
+        break;
+    case LineShape::Dropped:
+        break;
+    }
+    *out++ = '\n';
+    return QByteArrayView(start, out - start);
 }
 
 bool isBlacklistedMessage(const QString& message)
@@ -68,21 +140,8 @@ bool isBlacklistedMessage(const QString& message)
 
 QString formatTimeStamp(const QTime& time)
 {
-    // Hand-made rather than QTime::toString: this runs once per message under the lock.
-    if (!time.isValid())
-        return QString();
-    QString out;
-    out.reserve(11);
-    out += QLatin1Char('[');
-    appendTwoDigits(out, time.minute());
-    out += QLatin1Char(':');
-    appendTwoDigits(out, time.second());
-    out += QLatin1Char(':');
-    const int ms = time.msec();
-    out += QLatin1Char(char('0' + ms / 100));
-    appendTwoDigits(out, ms % 100);
-    out += QLatin1Char(']');
-    return out;
+    char stamp[kTimeStampSize];
+    return QString::fromLatin1(stamp, writeTimeStamp(stamp, time) - stamp);
 }
 
 bool isCloseRequest(QtMsgType type, const QString& message)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 #include <QTime>
 #include <QtGlobal>
@@ -12,6 +14,12 @@ namespace LoggingMessagesDetail {
 // The message text and the time stamp are substituted in one pass, so "%1" or "%2"
 // inside a message stay as they are.
 QString formatMessage(QtMsgType type, const QString& message, const QString& timeStamp);
+
+// The same line as formatMessage(type, message, formatTimeStamp(time)), as UTF-8 followed
+// by a line feed, written into `buffer`, which is kept from line to line so the handler
+// needs no allocation of its own per message. Returns the part of `buffer` that holds it;
+// a dropped or empty line is the line feed alone.
+QByteArrayView encodeLine(QByteArray& buffer, QtMsgType type, const QString& message, const QTime& time);
 
 // Whether a warning is known noise (a case-insensitive substring of one of the entries).
 bool isBlacklistedMessage(const QString& message);

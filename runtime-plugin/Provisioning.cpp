@@ -8,10 +8,11 @@ namespace Provisioning {
 
 namespace {
 
-// Warning lines in the default category and without a source location.
+// Warning lines in the default category and without a source location (the bare logger
+// would leave the category null).
 QDebug warningLine()
 {
-    return QMessageLogger().warning().noquote();
+    return QMessageLogger(nullptr, 0, nullptr).warning().noquote();
 }
 
 } // namespace

@@ -1,18 +1,41 @@
 #include "RuntimeSearch.h"
 
 #include <QFileInfo>
-#include <QLoggingCategory>
 #include <QProcess>
 #include <QStandardPaths>
+
+#include <csignal>
+#include <sys/types.h>
+#include <unistd.h>
 
 namespace RuntimeSearch {
 
 namespace {
 
-// Info lines in the default category and without a source location.
+// Info lines in the default category and without a source location. The three-argument
+// logger is the one that names the category "default"; the bare one leaves it null, which
+// a host's handler reading the category would trip over.
 QDebug infoLine()
 {
-    return QMessageLogger().info().noquote();
+    return QMessageLogger(nullptr, 0, nullptr).info().noquote();
+}
+
+// How long the probe waits for a killed candidate to be reaped.
+constexpr int kReapTimeoutMs = 5000;
+
+// The candidate leads a process group of its own, so a time-out can end everything it
+// started (a wrapper script's node, for one) and not just the process we know of.
+void startInOwnProcessGroup(QProcess& process)
+{
+    process.setChildProcessModifier([] { ::setpgid(0, 0); });
+}
+
+void killProcessGroup(QProcess& process)
+{
+    const qint64 leader = process.processId();
+    if (leader > 0)
+        ::kill(-pid_t(leader), SIGKILL);
+    process.kill();
 }
 
 bool isRunnableFile(const QString& path)
@@ -32,15 +55,19 @@ QString findOnSearchPath(const QString& name)
 bool systemRuntimeRespondsToVersion(const QString& program, const ProbeLimits& limits)
 {
     QProcess process;
-    // The output is captured so it never reaches the host's console, and never examined.
+    // The output never reaches the host's console and is never examined, so it is thrown
+    // away as it comes: a candidate that prints without end cannot swell the host.
+    process.setStandardOutputFile(QProcess::nullDevice());
+    process.setStandardErrorFile(QProcess::nullDevice());
+    startInOwnProcessGroup(process);
     process.start(program, {QStringLiteral("--version")}, QIODevice::ReadWrite);
     if (!process.waitForStarted(limits.startTimeoutMs)) {
         infoLine() << "[RuntimeJS] not started:" << program;
         return false;
     }
     if (!process.waitForFinished(limits.finishTimeoutMs)) {
-        process.kill();
-        process.waitForFinished(-1);  // reap it here, not in the destructor
+        killProcessGroup(process);
+        process.waitForFinished(kReapTimeoutMs);  // reap it here, not in the destructor
         infoLine() << "[RuntimeJS] version probe timeout:" << program;
         return false;
     }

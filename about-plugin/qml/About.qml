@@ -23,62 +23,89 @@ ApplicationWindow {
     minimumHeight: 420
     maximumHeight: 420
 
+    // Escape closes the window, as it closes the widget dialog.
+    Shortcut {
+        sequence: "Esc"
+        onActivated: root.close()
+    }
+
     ColumnLayout {
         anchors.fill: parent
         anchors.margins: 20
         spacing: 12
 
-        Text {
+        // The texts scroll when they do not fit the fixed size (a long description, a large
+        // font); the Close button below them always stays in view.
+        ScrollView {
+            id: scroller
             Layout.fillWidth: true
-            wrapMode: Text.WordWrap
-            horizontalAlignment: Text.AlignHCenter
-            font.bold: true
-            font.pointSize: 18
-            text: Qt.application.name + " (version: " + Qt.application.version + ")"
-        }
+            Layout.fillHeight: true
+            clip: true
+            contentWidth: availableWidth
+            contentHeight: rows.implicitHeight
+            ScrollBar.horizontal.policy: ScrollBar.AlwaysOff
 
-        Text {
-            Layout.fillWidth: true
-            wrapMode: Text.WordWrap
-            text: "<b>ComputerID:</b> " + computerID
-        }
+            ColumnLayout {
+                id: rows
+                // Room for the scroll bar, so it never covers the end of a line.
+                width: scroller.availableWidth - scroller.ScrollBar.vertical.width
+                spacing: 12
 
-        Text {
-            Layout.fillWidth: true
-            wrapMode: Text.WordWrap
-            text: "<b>Description:</b> " + appDescript
-        }
+                // Text.Wrap breaks at word boundaries and, inside a word too long for a
+                // line (an identifier, an address), anywhere.
+                Text {
+                    Layout.fillWidth: true
+                    wrapMode: Text.Wrap
+                    horizontalAlignment: Text.AlignHCenter
+                    font.bold: true
+                    font.pointSize: 18
+                    text: Qt.application.name + " (version: " + Qt.application.version + ")"
+                }
 
-        Text {
-            Layout.fillWidth: true
-            wrapMode: Text.WordWrap
-            text: "<b>Website:</b> <a href=\"" + webSite + "\">" + webSite + "</a>"
-            onLinkActivated: (link) => Qt.openUrlExternally(link)
-        }
+                Text {
+                    Layout.fillWidth: true
+                    wrapMode: Text.Wrap
+                    text: "<b>ComputerID:</b> " + computerID
+                }
 
-        Text {
-            Layout.fillWidth: true
-            wrapMode: Text.WordWrap
-            text: "<b>Help Desk:</b> <a href=\"" + helpDesk + "\">" + helpDesk + "</a>"
-            onLinkActivated: (link) => Qt.openUrlExternally(link)
-        }
+                Text {
+                    Layout.fillWidth: true
+                    wrapMode: Text.Wrap
+                    text: "<b>Description:</b> " + appDescript
+                }
 
-        Text {
-            Layout.fillWidth: true
-            wrapMode: Text.WordWrap
-            // The same wording as the widget dialog's notice.
-            text: "This software is provided as is, without warranty of any kind. Downloading material "
-                  + "may be restricted by the terms of the sites that publish it and by the law of your "
-                  + "country; you alone are responsible for what you download and how you use it."
-        }
+                Text {
+                    Layout.fillWidth: true
+                    wrapMode: Text.Wrap
+                    text: "<b>Website:</b> <a href=\"" + webSite + "\">" + webSite + "</a>"
+                    onLinkActivated: (link) => Qt.openUrlExternally(link)
+                }
 
-        Text {
-            Layout.fillWidth: true
-            wrapMode: Text.WordWrap
-            horizontalAlignment: Text.AlignHCenter
-            font.bold: true
-            font.pointSize: 12
-            text: Qt.application.name + " is the property of Corvane Software. Copyright \u00a9 2023\u20132026. All rights reserved."
+                Text {
+                    Layout.fillWidth: true
+                    wrapMode: Text.Wrap
+                    text: "<b>Help Desk:</b> <a href=\"" + helpDesk + "\">" + helpDesk + "</a>"
+                    onLinkActivated: (link) => Qt.openUrlExternally(link)
+                }
+
+                Text {
+                    Layout.fillWidth: true
+                    wrapMode: Text.Wrap
+                    // The same wording as the widget dialog's notice.
+                    text: "This software is provided as is, without warranty of any kind. Downloading material "
+                          + "may be restricted by the terms of the sites that publish it and by the law of your "
+                          + "country; you alone are responsible for what you download and how you use it."
+                }
+
+                Text {
+                    Layout.fillWidth: true
+                    wrapMode: Text.Wrap
+                    horizontalAlignment: Text.AlignHCenter
+                    font.bold: true
+                    font.pointSize: 12
+                    text: Qt.application.name + " is the property of Corvane Software. Copyright \u00a9 2023\u20132026. All rights reserved."
+                }
+            }
         }
 
         Button {

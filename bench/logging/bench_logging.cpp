@@ -123,6 +123,6 @@ int main(int argc, char* argv[])
     std::printf("%-10s %16s %16s %8s\n", "threads", "handler msg/s", "baseline msg/s", "ratio");
     std::printf("%-10d %16.0f %16.0f %8.2f\n", 1, handler1, plain1, handler1 / plain1);
     std::printf("%-10d %16.0f %16.0f %8.2f\n", 8, handler8, plain8, handler8 / plain8);
-    std::printf("goal: ratio with one thread at least 0.70: %s\n", handler1 / plain1 >= 0.7 ? "met" : "NOT met");
+    std::printf("goal: ratio with one thread at least 0.80: %s\n", handler1 / plain1 >= 0.8 ? "met" : "NOT met");
     return 0;
 }

@@ -175,6 +175,66 @@ private slots:
         QCOMPARE(texts[5], qmlNotice);
     }
 
+    void longTextsStayInsideTheWindow()
+    {
+        // A description far longer than the window holds, and an identifier with no place
+        // where a line could break.
+        QString description;
+        for (int i = 1; i <= 120; ++i)
+            description += QStringLiteral("seat %1 of the site licence, ").arg(i);
+        const QString identifier = QStringLiteral("C02") + QString(160, QLatin1Char('X'));
+        m_about->showWindowQML(identifier, description);
+        m_window = theQuickWindow();
+        QVERIFY(m_window);
+        QVERIFY(QTest::qWaitForWindowExposed(m_window));
+        QCOMPARE(m_window->size(), QSize(500, 420));
+        const QRectF window(QPointF(0, 0), QSizeF(m_window->size()));
+        const auto sceneRect = [](QQuickItem* item) {
+            return item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+        };
+
+        // Each row keeps to the window's width and breaks its text, the identifier included.
+        const QList<QQuickItem*> rows = layoutRows(m_window, "QQuickText");
+        QCOMPARE(rows.size(), 7);
+        for (QQuickItem* row : rows) {
+            const QString what = row->property("text").toString().left(40);
+            QVERIFY2(row->property("contentWidth").toReal() <= row->width() + 0.5, qPrintable(what));
+            QVERIFY2(sceneRect(row).left() >= 0 && sceneRect(row).right() <= window.right(), qPrintable(what));
+        }
+
+        // The rows scroll: at the end of the scrolling the last one is in view.
+        const QList<QQuickItem*> flickables = itemsOfType(m_window, "QQuickFlickable");
+        QCOMPARE(flickables.size(), 1);
+        QQuickItem* view = flickables.first();
+        const qreal contentHeight = view->property("contentHeight").toReal();
+        QVERIFY2(contentHeight > view->height(), "the long texts fit without scrolling; the test proves nothing");
+        view->setProperty("contentY", contentHeight - view->height());
+        const QRectF viewport = sceneRect(view);
+        const QRectF last = sceneRect(rows.last());
+        QVERIFY(last.height() > 0);
+        QVERIFY2(viewport.contains(last), qPrintable(QStringLiteral("last row %1..%2 outside %3..%4")
+                                                         .arg(last.top()).arg(last.bottom())
+                                                         .arg(viewport.top()).arg(viewport.bottom())));
+
+        // The Close button stays in view, and it works.
+        const QList<QQuickItem*> buttons = itemsOfType(m_window, "QQuickAbstractButton");
+        QCOMPARE(buttons.size(), 1);
+        QVERIFY(window.contains(sceneRect(buttons.first())));
+        QTest::mouseClick(m_window, Qt::LeftButton, {}, sceneRect(buttons.first()).center().toPoint());
+        QTRY_VERIFY(!m_window->isVisible());
+    }
+
+    void escapeClosesTheWindow()
+    {
+        m_about->showWindowQML(QStringLiteral("ESC-ID"), QStringLiteral("short"));
+        QVERIFY(m_window);
+        QCOMPARE(theQuickWindow(), m_window.data());
+        QVERIFY(QTest::qWaitForWindowActive(m_window));
+        QTest::keyClick(m_window, Qt::Key_Escape);
+        QTRY_VERIFY(!m_window->isVisible());
+        QVERIFY(m_window);  // closed, not destroyed
+    }
+
     // Last: the application quits.
     void quittingDisposesOfTheWindow()
     {

@@ -1,20 +1,27 @@
 // A process of its own for the logging tests that cannot run inside the test process:
-// one that ends with a fatal message, and the many-threads stress run.
+// one that ends with a fatal message, the many-threads stress run and a disk that fills up.
 //
 //   logging_child PLUGIN DATA_DIR fatal TEXT
 //   logging_child PLUGIN DATA_DIR stress THREADS PER_THREAD SWITCH_CYCLES [delete-midway]
+//   logging_child PLUGIN DATA_DIR disk-full FILLER
 //
 // Stress: each thread emits PER_THREAD info messages "t<thread> m<number> <payload>"
 // while the main thread switches logging off and on SWITCH_CYCLES times, spread over the
 // run; with cycles, thread 0 also sends close requests now and then. With delete-midway
 // the plugin object is deleted while the threads are halfway through.
+//
+// Disk full: logs "before", fills the disk holding the logs with FILLER, logs "during 0"
+// to "during 299", removes FILLER, logs "after 0000" to "after 1000" and then ends itself
+// with SIGKILL, as a crash would, without closing anything.
 #include "LoggingInterface.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QPluginLoader>
 #include <QThread>
 
 #include <atomic>
+#include <csignal>
 #include <cstdio>
 #include <thread>
 #include <vector>
@@ -58,6 +65,30 @@ int stress(QPluginLoader& loader, int threads, int perThread, int cycles, bool d
     return 0;
 }
 
+int diskFull(const QString& filler)
+{
+    qInfo("before");
+    QFile file(filler);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
+        std::fprintf(stderr, "logging_child: cannot create %s\n", qPrintable(filler));
+        return 1;
+    }
+    const QByteArray block(4096, 'x');
+    while (file.write(block) == block.size()) {
+    }
+    file.close();
+    for (int i = 0; i < 300; ++i)
+        qInfo("during %d", i);
+    if (!QFile::remove(filler)) {
+        std::fprintf(stderr, "logging_child: cannot remove %s\n", qPrintable(filler));
+        return 1;
+    }
+    for (int i = 0; i <= 1000; ++i)
+        qInfo("after %04d", i);
+    std::raise(SIGKILL);
+    return 1;
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
@@ -88,6 +119,8 @@ int main(int argc, char* argv[])
         delete loader.instance();
         return rc;
     }
+    if (mode == QLatin1String("disk-full") && args.size() == 5)
+        return diskFull(args.at(4));
     std::fprintf(stderr, "logging_child: bad arguments\n");
     return 2;
 }

@@ -34,6 +34,7 @@ private slots:
 
 namespace {
 const QString kStamp = QStringLiteral("[12:05:042]");
+const QTime kStampTime(9, 12, 5, 42);
 const QString kNoise1 = QStringLiteral("Unrecognized feature: 'ch-ua-form-factors'.");
 const QString kNoise2 = QStringLiteral(
     "was preloaded using link preload but not used within a few seconds from the window's load event.");
@@ -71,6 +72,10 @@ void LoggingFormatTest::formatMessage()
     QFETCH(QString, message);
     QFETCH(QString, line);
     QCOMPARE(LoggingMessagesDetail::formatMessage(QtMsgType(type), message, kStamp), line);
+    // The handler's bytes are that line in UTF-8 with its line feed, in a buffer reused from
+    // a longer line before.
+    QByteArray buffer(300, 'x');
+    QCOMPARE(encodeLine(buffer, QtMsgType(type), message, kStampTime).toByteArray(), line.toUtf8() + '\n');
 }
 
 void LoggingFormatTest::noiseFilter_data()

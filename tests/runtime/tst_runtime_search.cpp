@@ -9,6 +9,7 @@
 #include "TestFiles.h"
 
 #include <QDir>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -63,6 +64,35 @@ private:
 
 const RuntimeSearch::ProbeLimits kQuickLimits{2000, 500};
 
+// The most memory this process has held since resetPeakMemory(), in KiB (Linux's own
+// account of it; the probe under test is portable, this measuring is not).
+qint64 peakMemoryKiB()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    static const QRegularExpression hwm(QStringLiteral("^VmHWM:\\s+(\\d+) kB$"), QRegularExpression::MultilineOption);
+    const QRegularExpressionMatch match = hwm.match(QString::fromLatin1(status.readAll()));
+    return match.hasMatch() ? match.captured(1).toLongLong() : -1;
+}
+
+bool resetPeakMemory()
+{
+    QFile clearRefs(QStringLiteral("/proc/self/clear_refs"));
+    return clearRefs.open(QIODevice::WriteOnly) && clearRefs.write("5") == 1;
+}
+
+// Whether a process is still running: gone, or a zombie waiting to be reaped, is not.
+bool isRunning(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray text = stat.readAll();
+    const qsizetype afterName = text.lastIndexOf(')');
+    return afterName > 0 && afterName + 2 < text.size() && text.at(afterName + 2) != 'Z';
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(Behaviour)
@@ -77,6 +107,9 @@ private slots:
     void probeLogLines_data();
     void probeLogLines();
     void hangingCandidateIsKilledAndTheSearchGoesOn();
+    void endlessOutputIsNotKept_data();
+    void endlessOutputIsNotKept();
+    void timeOutEndsTheCandidatesChildrenToo();
     void nodeOnPathIsProbedAgainWhenAlsoAFallback();
     void realNodeOfThisMachineAnswers();
 };
@@ -172,6 +205,9 @@ void RuntimeSearchTest::probeLogLines()
     QCOMPARE(RuntimeSearch::systemRuntimeRespondsToVersion(program, kQuickLimits), answer);
     QCOMPARE(capture.texts(QtInfoMsg), QStringList{line.arg(program)});
     QCOMPARE(capture.messages().size(), 1);
+    // A host's handler reads the category: the default one, never a null pointer.
+    QVERIFY(capture.messages().constFirst().hasCategory);
+    QCOMPARE(capture.messages().constFirst().category, QStringLiteral("default"));
 }
 
 void RuntimeSearchTest::hangingCandidateIsKilledAndTheSearchGoesOn()
@@ -184,6 +220,51 @@ void RuntimeSearchTest::hangingCandidateIsKilledAndTheSearchGoesOn()
     QCOMPARE(capture.texts(QtInfoMsg),
              (QStringList{"[RuntimeJS] version probe timeout: " + hanging,
                           "[RuntimeJS] probe " + fixed + " exit 0 ok true"}));
+}
+
+void RuntimeSearchTest::endlessOutputIsNotKept_data()
+{
+    QTest::addColumn<QString>("body");
+    // The search path of the test holds only fakes; the system's tools are named by a path.
+    QTest::newRow("standard output") << QStringLiteral("PATH=/usr/bin:/bin exec yes 'v1.2.3 and more'");
+    QTest::newRow("standard error") << QStringLiteral("PATH=/usr/bin:/bin exec yes 'v1.2.3 and more' >&2");
+}
+
+void RuntimeSearchTest::endlessOutputIsNotKept()
+{
+    QFETCH(QString, body);
+    if (!resetPeakMemory() || peakMemoryKiB() < 0)
+        QSKIP("this kernel does not report the peak memory of a process");
+
+    SearchBench bench;
+    const QString program = FakeProgram::write(bench.pathDir(), QStringLiteral("node"), body);
+    const qint64 before = peakMemoryKiB();
+    MessageCapture capture;
+    // Long enough for a kept output to run into gigabytes.
+    QVERIFY(!RuntimeSearch::systemRuntimeRespondsToVersion(program, {2000, 2000}));
+    const qint64 grown = peakMemoryKiB() - before;
+    QCOMPARE(capture.texts(QtInfoMsg), QStringList{"[RuntimeJS] version probe timeout: " + program});
+    QVERIFY2(grown < 32 * 1024, qPrintable(QStringLiteral("the probe grew by %1 KiB").arg(grown)));
+}
+
+void RuntimeSearchTest::timeOutEndsTheCandidatesChildrenToo()
+{
+    // A wrapper script that starts the real runtime as a child, which then hangs.
+    SearchBench bench;
+    const QString pidFile = bench.pathDir() + QStringLiteral("/child.pid");
+    const QString program = FakeProgram::write(
+        bench.pathDir(), QStringLiteral("node"),
+        QStringLiteral("PATH=/usr/bin:/bin\nsleep 300 &\necho $! > '%1.part' && mv '%1.part' '%1'\nwait").arg(pidFile));
+    MessageCapture capture;
+    QVERIFY(!RuntimeSearch::systemRuntimeRespondsToVersion(program, kQuickLimits));
+    QCOMPARE(capture.texts(QtInfoMsg), QStringList{"[RuntimeJS] version probe timeout: " + program});
+
+    QFile file(pidFile);
+    QVERIFY2(file.open(QIODevice::ReadOnly), "the wrapper never started its child");
+    const qint64 child = file.readAll().trimmed().toLongLong();
+    QVERIFY(child > 0);
+    // The kill is sent before the probe returns; the wait covers its delivery only.
+    QTRY_VERIFY_WITH_TIMEOUT(!isRunning(child), 5000);
 }
 
 void RuntimeSearchTest::nodeOnPathIsProbedAgainWhenAlsoAFallback()

@@ -18,12 +18,12 @@ MessageCapture::~MessageCapture()
     g_capture = nullptr;
 }
 
-void MessageCapture::handler(QtMsgType type, const QMessageLogContext&, const QString& text)
+void MessageCapture::handler(QtMsgType type, const QMessageLogContext& context, const QString& text)
 {
     if (!g_capture)
         return;
     QMutexLocker lock(&g_capture->m_mutex);
-    g_capture->m_messages.append({type, text});
+    g_capture->m_messages.append({type, text, QString::fromLatin1(context.category), context.category != nullptr});
 }
 
 QList<MessageCapture::Message> MessageCapture::messages() const

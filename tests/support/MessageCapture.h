@@ -15,6 +15,8 @@ public:
     {
         QtMsgType type;
         QString text;
+        QString category;  // "" when the message carried none (a null category)
+        bool hasCategory = false;
     };
 
     MessageCapture();

@@ -5,18 +5,81 @@
 -- Where the release is downloaded from: the engine and its published checksum list.
 property engineRelease : "https://github.com/yt-dlp/yt-dlp/releases/latest/download"
 
--- The repair, one shell script run in the engine folder with the release folder as $1.
--- The download goes to a fresh file beside the engine and replaces it only once its
--- SHA-256 matches the release's checksum list, so a failed or unverified download leaves
--- the old engine in place. Each failure ends with one sentence for the error alert.
-property replaceEngineCommand : "new= sums=
-trap 'rm -f \"$new\" \"$sums\"' EXIT
-new=$(mktemp quarn2.download.XXXXXX) && sums=$(mktemp quarn2.sums.XXXXXX) || exit 1
-if ! curl -fsL -o \"$new\" \"$1/yt-dlp_macos\"; then
+-- The check, one shell script run as the user with the engine folder as $1. It succeeds
+-- only when the engine runs, exits with success and prints a version that does not speak
+-- of an error. Any other outcome (no folder, no engine, an engine that cannot be run, a
+-- failure, no output, an error in the output) fails with the reason on standard error,
+-- which becomes the text the error alert quotes.
+property checkEngineCommand : "if ! cd \"$1\" 2>/dev/null; then
+	echo \"The engine folder $1 does not exist.\" >&2
+	exit 1
+fi
+if [ ! -e quarn2 ]; then
+	echo 'The engine quarn2 is missing.' >&2
+	exit 1
+fi
+if [ ! -f quarn2 ] || [ ! -x quarn2 ]; then
+	echo 'The engine quarn2 cannot be run: it is not an executable file.' >&2
+	exit 1
+fi
+out=$(./quarn2 --version </dev/null 2>&1)
+rc=$?
+if [ \"$rc\" -ne 0 ]; then
+	echo \"The engine failed with exit status $rc.\" >&2
+	if [ -n \"$out\" ]; then printf '%s\\n' \"$out\" >&2; fi
+	exit 1
+fi
+case $out in
+'')
+	echo 'The engine printed no version.' >&2
+	exit 1
+	;;
+*[Ee][Rr][Rr][Oo][Rr]*)
+	printf '%s\\n' \"$out\" >&2
+	exit 1
+	;;
+esac
+printf '%s\\n' \"$out\""
+
+-- The repair, one shell script run with the release folder as $1 and the engine folder as
+-- $2; it creates the engine folder when there is none. The download goes to a fresh file
+-- beside the engine and replaces it only once its SHA-256 matches the release's checksum
+-- list, so a failed or unverified download leaves the old engine in place. Each failure
+-- ends with one sentence for the error alert. Every transfer has a connection time-out, a
+-- stall limit and an overall limit (ENGINE_CONNECT_TIMEOUT, ENGINE_STALL_TIME and
+-- ENGINE_MAX_TIME, in seconds, change them). The temporary files go on any exit, a signal
+-- included; leftovers of a run killed outright are cleared by a later run once an hour old.
+property replaceEngineCommand : "new= sums= pid=
+connect=${ENGINE_CONNECT_TIMEOUT:-30} stall=${ENGINE_STALL_TIME:-60} limit=${ENGINE_MAX_TIME:-900}
+cleanup() {
+	if [ -n \"$pid\" ]; then kill \"$pid\" 2>/dev/null; fi
+	rm -f \"$new\" \"$sums\"
+}
+trap cleanup EXIT
+trap 'exit 1' HUP INT TERM
+# In the background and waited for, so a signal is handled at once, not when curl ends.
+fetch() {
+	curl -fsL --connect-timeout \"$connect\" --speed-limit 1 --speed-time \"$stall\" --max-time \"$limit\" -o \"$1\" \"$2\" &
+	pid=$!
+	wait \"$pid\"
+	rc=$?
+	pid=
+	return \"$rc\"
+}
+if ! mkdir -p \"$2\" 2>/dev/null || ! cd \"$2\" 2>/dev/null; then
+	echo \"The engine folder $2 could not be created.\" >&2
+	exit 1
+fi
+find . -maxdepth 1 \\( -name 'quarn2.download.*' -o -name 'quarn2.sums.*' \\) -mmin +60 -exec rm -f {} + 2>/dev/null
+if ! new=$(mktemp quarn2.download.XXXXXX) || ! sums=$(mktemp quarn2.sums.XXXXXX); then
+	echo 'No temporary file could be made in the engine folder.' >&2
+	exit 1
+fi
+if ! fetch \"$new\" \"$1/yt-dlp_macos\"; then
 	echo 'The engine could not be downloaded.' >&2
 	exit 1
 fi
-if ! curl -fsL -o \"$sums\" \"$1/SHA2-256SUMS\"; then
+if ! fetch \"$sums\" \"$1/SHA2-256SUMS\"; then
 	echo 'The checksum list of the release could not be downloaded.' >&2
 	exit 1
 fi
@@ -46,14 +109,19 @@ set targetDir to (POSIX path of (path to home folder)) & "Library/Application Su
 
 display notification "QUARN update check started" with title "Pelmora"
 
-set checkCmd to "cd " & quoted form of targetDir & " && ./quarn2 --version 2>&1"
+-- The shell pieces' line breaks reach the shell as line feeds, whatever an editor stored
+-- in the literals.
+set checkScript to replaceText(return, linefeed, checkEngineCommand)
+set repairScript to replaceText(return, linefeed, replaceEngineCommand)
+
+set checkCmd to "sh -c " & quoted form of checkScript & " sh " & quoted form of targetDir
 try
-	set versionOutput to do shell script checkCmd
+	do shell script checkCmd
+	-- The engine answers: nothing more to do.
+	return
 on error errorMessage
 	set versionOutput to errorMessage
 end try
-
-if versionOutput does not contain "ERROR" and versionOutput is not "" then return
 
 if (length of versionOutput) > 150 then
 	set trimmedOutput to (text 1 thru 150 of versionOutput) & "..."
@@ -65,11 +133,19 @@ display dialog "There is a compatibility problem with the Pelmora on your machin
 delay 1
 display notification "Updating quarn..." with title "Pelmora"
 
--- One command, so the administrator password is asked for once. The repair script's line
--- breaks reach the shell as line feeds, whatever an editor stored in the literal.
+-- The folder is made as the user, so it belongs to the user like the rest of the
+-- product's folder, not to the administrator run below (which would make it otherwise).
+try
+	do shell script "mkdir -p " & quoted form of targetDir
+on error errorMessage
+	set alertMessage to errorMessage & return & "- - -" & return & trimmedOutput
+	display alert "An error occurred during the update process" message alertMessage as critical buttons {"Close"} default button "Close"
+	return
+end try
+
+-- One command, so the administrator password is asked for once.
 set progressDialog to "display dialog \"The update is proceeding in the background.  This may take 15-30 seconds. Please wait until you see a success message before using the Pelmora\" buttons {\"OK\"} giving up after 3"
-set repairScript to replaceText(return, linefeed, replaceEngineCommand)
-set updateCmd to "cd " & quoted form of targetDir & " && osascript -e " & quoted form of progressDialog & " && sh -c " & quoted form of repairScript & " sh " & quoted form of engineRelease
+set updateCmd to "cd " & quoted form of targetDir & " && osascript -e " & quoted form of progressDialog & " && sh -c " & quoted form of repairScript & " sh " & quoted form of engineRelease & " " & quoted form of targetDir
 try
 	do shell script updateCmd with administrator privileges
 on error errorMessage
