@@ -19,6 +19,8 @@
 #include <cstdio>
 #include <vector>
 
+using namespace NodeSetup;
+
 namespace {
 
 class CountingStatus : public StatusSink

@@ -12,6 +12,8 @@
 
 #include <cstdio>
 
+using namespace NodeSetup;
+
 namespace {
 
 void settle(int milliseconds)

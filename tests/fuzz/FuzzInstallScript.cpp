@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <cstdlib>
 
+using namespace NodeSetup;
+
 namespace {
 
 const QString kHead = QStringLiteral("do shell script \"/usr/sbin/installer -pkg \" & quoted form of ");

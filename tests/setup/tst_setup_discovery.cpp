@@ -11,6 +11,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+using namespace NodeSetup;
+
 namespace {
 
 // The two patterns as regular expressions, to hold the linear search against.

@@ -12,6 +12,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+using namespace NodeSetup;
+
 namespace {
 
 QByteArray patternBody(qsizetype size)

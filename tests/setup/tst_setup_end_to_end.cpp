@@ -16,6 +16,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+using namespace NodeSetup;
+
 namespace {
 
 const QString kScript = QStringLiteral(PLM_SOURCE_DIR "/scripts/nodesetup-xvfb-run.sh");

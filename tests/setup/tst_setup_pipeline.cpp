@@ -12,6 +12,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+using namespace NodeSetup;
+
 namespace {
 
 const QString kPackage = QStringLiteral("node-v24.11.1.pkg");

@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+using namespace NodeSetup;
 
 class TestSetupProcess : public QObject
 {

@@ -11,11 +11,13 @@
 #include <QDir>
 #include <QFile>
 
+namespace NodeSetup {
+
 RunEnvironment RunEnvironment::system()
 {
     RunEnvironment environment;
     environment.temporaryDirectory = QDir::tempPath();
-    environment.machineHardwareName = ::machineHardwareName();
+    environment.machineHardwareName = NodeSetup::machineHardwareName();
     return environment;
 }
 
@@ -69,3 +71,5 @@ void InstallPipeline::runInstall()
                                     m_environment.run);
     m_log.log(QStringLiteral("Node.js verified: ") + node);
 }
+
+} // namespace NodeSetup

@@ -5,6 +5,8 @@
 
 #include <functional>
 
+namespace NodeSetup {
+
 // What a finished child reported: its exit code (or the number of the signal that ended
 // it), and everything it wrote to standard output and standard error in arrival order.
 struct ProcessResult
@@ -23,3 +25,5 @@ using ProcessRunnerFunction = std::function<ProcessResult(const QString&, const 
 
 // The strict decoding of a child's output: the whole text, or "" when it is not UTF-8.
 QString decodeProcessOutput(const QByteArray& bytes);
+
+} // namespace NodeSetup

@@ -1,5 +1,7 @@
 #include "InstallScript.h"
 
+namespace NodeSetup {
+
 QString buildInstallScript(const QString& packagePath)
 {
     QString escaped = packagePath;
@@ -36,3 +38,5 @@ QString unescapeAppleScriptString(const QString& literalBody, bool* ok)
         *ok = true;
     return text;
 }
+
+} // namespace NodeSetup

@@ -5,6 +5,8 @@
 
 #include <optional>
 
+namespace NodeSetup {
+
 class InstallLog;
 
 // baseURL with a "/" appended unless it already ends with one, parsed as a URL.
@@ -29,3 +31,5 @@ QByteArray machineHardwareName();
 // the name. Throws PlatformError/RuntimeError; RuntimeError "Unable to locate a Node.js
 // macOS installer package." when the page names none.
 QString latestPackageName(const QUrl& directory, const QString& architecture, const InstallLog& log);
+
+} // namespace NodeSetup

@@ -14,6 +14,8 @@
 
 extern char** environ;
 
+namespace NodeSetup {
+
 namespace {
 
 QString startFailure(const QString& executable, int error)
@@ -117,3 +119,5 @@ ProcessResult runProcess(const QString& executable, const QStringList& arguments
         status = WTERMSIG(waitStatus);
     return {status, decodeProcessOutput(collected)};
 }
+
+} // namespace NodeSetup

@@ -8,6 +8,8 @@
 #include <QByteArray>
 #include <QString>
 
+namespace NodeSetup {
+
 class StatusSink;
 
 // What a run takes from the machine. system() gives the product's values; tests hand in
@@ -39,3 +41,5 @@ private:
     StatusSink& m_status;
     RunEnvironment m_environment;
 };
+
+} // namespace NodeSetup

@@ -4,6 +4,8 @@
 #include <QString>
 #include <QUrl>
 
+namespace NodeSetup {
+
 class InstallLog;
 class StatusSink;
 
@@ -37,3 +39,5 @@ void download(const QUrl& source, const QString& destination, const InstallLog& 
 
 // How much of the reply Qt may hold in memory before it stops reading from the socket.
 inline constexpr qint64 kDownloadReadBufferBytes = qint64(4) * 1024 * 1024;
+
+} // namespace NodeSetup

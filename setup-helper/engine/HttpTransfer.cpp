@@ -17,6 +17,8 @@
 #include <memory>
 #include <optional>
 
+namespace NodeSetup {
+
 namespace {
 
 QString urlText(const QUrl& url)
@@ -186,3 +188,5 @@ void download(const QUrl& source, const QString& destination, const InstallLog& 
     partial.setAutoRemove(false);  // it is the destination now
     log.log(QStringLiteral("Downloaded installer to: ") + destination);
 }
+
+} // namespace NodeSetup

@@ -3,6 +3,8 @@
 #include <QString>
 #include <QStringList>
 
+namespace NodeSetup {
+
 // The product's fixed values: the programs the helper starts at their macOS paths and the
 // distribution directory it reads by default. Everything that starts a program takes its
 // path from a ProgramPaths value, so tests can point it at stand-ins.
@@ -37,3 +39,5 @@ struct ProgramPaths
         QStringLiteral("/usr/bin/env"),
     };
 };
+
+} // namespace NodeSetup

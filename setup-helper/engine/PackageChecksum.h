@@ -7,6 +7,8 @@
 
 #include <optional>
 
+namespace NodeSetup {
+
 class InstallLog;
 
 // The SHA-256 a checksum list gives for fileName, as 64 lower-case hex digits. The list is
@@ -24,3 +26,5 @@ QByteArray sha256OfFile(const QString& path);
 // RuntimeError with a sentence that says why.
 void verifyPackageChecksum(const QUrl& directory, const QString& packageName, const QString& packageFile,
                            const InstallLog& log);
+
+} // namespace NodeSetup

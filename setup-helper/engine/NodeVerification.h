@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringList>
 
+namespace NodeSetup {
+
 class InstallLog;
 
 // Runs each candidate in order ("node --version" through envPath, "--version" for every
@@ -15,3 +17,5 @@ QString verifyNode(const QStringList& candidates, const QString& envPath, const 
 
 // The arguments a candidate is asked with.
 QStringList verificationArguments(const QString& executable, const QString& envPath);
+
+} // namespace NodeSetup

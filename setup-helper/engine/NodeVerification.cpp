@@ -3,6 +3,8 @@
 #include "InstallLog.h"
 #include "SetupErrors.h"
 
+namespace NodeSetup {
+
 QStringList verificationArguments(const QString& executable, const QString& envPath)
 {
     if (executable == envPath)
@@ -22,3 +24,5 @@ QString verifyNode(const QStringList& candidates, const QString& envPath, const 
     }
     throw RuntimeError(QStringLiteral("Node.js was installed, but Pelmora could not verify node --version."));
 }
+
+} // namespace NodeSetup

@@ -8,6 +8,8 @@
 #include <QCryptographicHash>
 #include <QFile>
 
+namespace NodeSetup {
+
 namespace {
 
 bool isHexDigit(char c)
@@ -89,3 +91,5 @@ void verifyPackageChecksum(const QUrl& directory, const QString& packageName, co
         reject(QStringLiteral("The downloaded installer %1 does not match its published checksum.").arg(packageName));
     log.log(QStringLiteral("Verified SHA-256 of %1: %2").arg(packageName, QString::fromLatin1(actual)));
 }
+
+} // namespace NodeSetup

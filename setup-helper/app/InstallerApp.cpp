@@ -15,6 +15,8 @@
 
 #include <cmath>
 
+namespace NodeSetup {
+
 namespace {
 
 constexpr int kWindowWidth = 520;
@@ -68,7 +70,7 @@ InstallerApp::~InstallerApp()
 
 Options InstallerApp::parseOptions(const QStringList& arguments)
 {
-    return ::parseOptions(arguments);
+    return NodeSetup::parseOptions(arguments);
 }
 
 void InstallerApp::applicationDidFinishLaunching()
@@ -190,3 +192,5 @@ void InstallerApp::finish(bool success, const QString& message)
         m_terminate();
     });
 }
+
+} // namespace NodeSetup

@@ -6,6 +6,8 @@
 
 #include <sys/utsname.h>
 
+namespace NodeSetup {
+
 namespace {
 
 bool isNameCharacter(QChar c)
@@ -91,3 +93,5 @@ QString latestPackageName(const QUrl& directory, const QString& architecture, co
     log.log(QStringLiteral("Selected installer for %1: %2").arg(architecture, *name));
     return *name;
 }
+
+} // namespace NodeSetup
