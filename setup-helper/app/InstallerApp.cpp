@@ -187,7 +187,7 @@ void InstallerApp::finish(bool success, const QString& message)
         }
         if (success && options.reopen) {
             m_log.log(QStringLiteral("Reopening Pelmora: ") + options.appPath);
-            m_environment.run(m_environment.programs.open, {options.appPath});
+            m_environment.run(m_environment.programs.open, {options.appPath}, SetupConstants::kProgramAnswerTimeLimitMs);
         }
         m_terminate();
     });

@@ -1,8 +1,7 @@
 #include "HttpTransfer.h"
 
-#include "InstallLog.h"
 #include "SetupErrors.h"
-#include "StatusSink.h"
+#include "Sha256.h"
 
 #include <QEventLoop>
 #include <QFile>
@@ -12,8 +11,8 @@
 #include <QNetworkRequest>
 #include <QStringDecoder>
 #include <QTemporaryFile>
+#include <QTimer>
 
-#include <cmath>
 #include <memory>
 #include <optional>
 
@@ -24,6 +23,11 @@ namespace {
 QString urlText(const QUrl& url)
 {
     return url.toString(QUrl::FullyEncoded);
+}
+
+QString secondsText(int milliseconds)
+{
+    return QString::number(milliseconds / 1000.0);
 }
 
 // The HTTP status once the reply's head is in, if it says the request failed.
@@ -48,51 +52,115 @@ std::optional<qint64> announcedLength(const QNetworkReply& reply)
     return length.toLongLong();
 }
 
-RuntimeError serverAnswered(int status, const QUrl& url)
+// One request on this thread: the reply, a loop that runs until it ends, and a watch
+// that aborts it when no data has arrived for the limit.
+class Transfer
 {
-    return RuntimeError(QStringLiteral("The server answered %1 for %2.").arg(QString::number(status), urlText(url)));
-}
-
-// Throws for a reply that ended badly: a failing HTTP status first (Qt also flags those
-// as errors, with a less helpful text), then transport errors, then a body shorter than
-// the length the server announced.
-void throwIfFailed(const QNetworkReply& reply, const QUrl& url, qint64 bodyBytes)
-{
-    if (const auto status = failedHttpStatus(reply))
-        throw serverAnswered(*status, url);
-    if (reply.error() != QNetworkReply::NoError)
-        throw PlatformError(reply.errorString());
-    // Qt takes a connection closed early for the end of the body.
-    const std::optional<qint64> announced = announcedLength(reply);
-    if (announced && *announced != bodyBytes) {
-        throw PlatformError(QStringLiteral("The transfer from %1 ended after %2 of %3 bytes.")
-                                .arg(urlText(url), QString::number(bodyBytes), QString::number(*announced)));
+public:
+    Transfer(const QUrl& url, int noDataTimeLimitMs) : m_url(url), m_limitMs(noDataTimeLimitMs)
+    {
+        m_reply.reset(m_manager.get(QNetworkRequest(url)));
+        m_watch.setSingleShot(true);
+        QObject::connect(&m_watch, &QTimer::timeout, &m_loop, [this] {
+            m_timedOut = true;
+            m_reply->abort();
+        });
+        const auto dataArrived = [this] { m_watch.start(m_limitMs); };
+        QObject::connect(m_reply.get(), &QNetworkReply::metaDataChanged, &m_loop, dataArrived);
+        QObject::connect(m_reply.get(), &QNetworkReply::readyRead, &m_loop, dataArrived);
+        QObject::connect(m_reply.get(), &QNetworkReply::redirected, &m_loop, dataArrived);
+        QObject::connect(m_reply.get(), &QNetworkReply::finished, &m_loop, &QEventLoop::quit);
     }
-}
 
-std::unique_ptr<QNetworkReply> startGet(QNetworkAccessManager& manager, const QUrl& url)
-{
-    QNetworkRequest request(url);
-    return std::unique_ptr<QNetworkReply>(manager.get(request));
-}
+    QNetworkReply& reply() { return *m_reply; }
+    QEventLoop& loop() { return m_loop; }
+
+    void run()
+    {
+        m_watch.start(m_limitMs);
+        if (!m_reply->isFinished())
+            m_loop.exec();
+        m_watch.stop();
+    }
+
+    // Ends the transfer early; the caller has its own reason.
+    void refuse()
+    {
+        m_refused = true;
+        if (m_reply->isRunning())
+            m_reply->abort();
+    }
+
+    // Throws for a reply that ended badly: a time-out first, then a failing HTTP status
+    // (Qt also flags those as errors, with a less helpful text), then transport errors,
+    // then a body shorter than the length the server announced.
+    void throwIfFailed(const QString& what, qint64 bodyBytes) const
+    {
+        if (m_timedOut) {
+            throw PlatformError(QStringLiteral("No data arrived from %1 for %2 seconds while fetching %3.")
+                                    .arg(urlText(m_url), secondsText(m_limitMs), what));
+        }
+        if (const auto status = failedHttpStatus(*m_reply)) {
+            throw RuntimeError(
+                QStringLiteral("The server answered %1 for %2.").arg(QString::number(*status), urlText(m_url)));
+        }
+        if (m_reply->error() != QNetworkReply::NoError)
+            throw PlatformError(m_reply->errorString());
+        // Qt takes a connection closed early for the end of the body.
+        const std::optional<qint64> announced = announcedLength(*m_reply);
+        if (announced && *announced != bodyBytes) {
+            throw PlatformError(QStringLiteral("The transfer from %1 ended after %2 of %3 bytes.")
+                                    .arg(urlText(m_url), QString::number(bodyBytes), QString::number(*announced)));
+        }
+    }
+
+    bool refused() const { return m_refused; }
+
+private:
+    QUrl m_url;
+    int m_limitMs;
+    QNetworkAccessManager m_manager;
+    std::unique_ptr<QNetworkReply> m_reply;
+    QEventLoop m_loop;
+    QTimer m_watch;
+    bool m_timedOut = false;
+    bool m_refused = false;
+};
 
 } // namespace
 
-QByteArray fetchBytes(const QUrl& url)
+QByteArray fetchBytes(const QUrl& url, const QString& what, qint64 maxBytes, int noDataTimeLimitMs)
 {
-    QNetworkAccessManager manager;
-    const auto reply = startGet(manager, url);
-    QEventLoop loop;
-    QObject::connect(reply.get(), &QNetworkReply::finished, &loop, &QEventLoop::quit);
-    loop.exec();
-    QByteArray body = reply->readAll();
-    throwIfFailed(*reply, url, body.size());
+    Transfer transfer(url, noDataTimeLimitMs);
+    QNetworkReply& reply = transfer.reply();
+    reply.setReadBufferSize(qMin<qint64>(maxBytes + 1, kDownloadReadBufferBytes));
+    QByteArray body;
+    bool tooLarge = false;
+    const auto take = [&] {
+        if (tooLarge)
+            return;
+        body += reply.readAll();
+        if (body.size() > maxBytes) {
+            tooLarge = true;
+            body.clear();
+            transfer.refuse();
+        }
+    };
+    QObject::connect(&reply, &QNetworkReply::readyRead, &transfer.loop(), take);
+    transfer.run();
+    take();
+    if (tooLarge && !failedHttpStatus(reply)) {
+        throw RuntimeError(QStringLiteral("%1 at %2 is larger than %3 MiB, so it was not read further.")
+                               .arg(what.left(1).toUpper() + what.mid(1), urlText(url),
+                                    QString::number(maxBytes / (1024 * 1024))));
+    }
+    transfer.throwIfFailed(what, body.size());
     return body;
 }
 
-QString fetchText(const QUrl& url)
+QString fetchText(const QUrl& url, const QString& what, qint64 maxBytes, int noDataTimeLimitMs)
 {
-    const QByteArray body = fetchBytes(url);
+    const QByteArray body = fetchBytes(url, what, maxBytes, noDataTimeLimitMs);
     QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom);
     QString text = decoder(body);
     if (decoder.hasError())
@@ -100,78 +168,67 @@ QString fetchText(const QUrl& url)
     return text;
 }
 
-DownloadProgressStatus downloadProgressStatus(double fraction)
+DownloadedFile download(const QUrl& source, const QString& destination, const ProgressHandler& progressHandler,
+                        int noDataTimeLimitMs)
 {
-    // Neither value is clamped: a server sending more than it announced shows more.
-    const double hundredths = std::isfinite(fraction) ? std::trunc(fraction * 100) : 0;
-    return {QStringLiteral("Downloading Node.js installer... %1%").arg(QString::number(hundredths, 'f', 0)),
-            fraction * 70 + 10};
-}
-
-void download(const QUrl& source, const QString& destination, const InstallLog& log, StatusSink& status)
-{
-    log.log(QStringLiteral("Downloading installer: ") + urlText(source));
-
     const QFileInfo destinationInfo(destination);
+    const auto cannotWrite = [&](const QString& reason) {
+        return PlatformError(QStringLiteral("The installer package could not be written to %1: %2.").arg(destination, reason));
+    };
     // Private (0600) and in the destination's folder, so the final move is a rename.
     QTemporaryFile partial(destinationInfo.absolutePath() + QStringLiteral("/.") + destinationInfo.fileName()
                            + QStringLiteral(".XXXXXX.part"));
-    if (!partial.open()) {
-        throw PlatformError(QStringLiteral("A temporary file could not be created in %1: %2")
-                                .arg(destinationInfo.absolutePath(), partial.errorString()));
-    }
+    if (!partial.open())
+        throw cannotWrite(partial.errorString());
+    // Written unbuffered, so that a failed write reports the system's reason at once.
+    QFile out;
+    if (!out.open(partial.handle(), QIODevice::WriteOnly | QIODevice::Unbuffered, QFileDevice::DontCloseHandle))
+        throw cannotWrite(out.errorString());
 
-    QNetworkAccessManager manager;
-    const auto reply = startGet(manager, source);
-    reply->setReadBufferSize(kDownloadReadBufferBytes);
+    Transfer transfer(source, noDataTimeLimitMs);
+    QNetworkReply& reply = transfer.reply();
+    reply.setReadBufferSize(kDownloadReadBufferBytes);
 
-    QEventLoop loop;
-    qint64 written = 0;
-    bool refused = false;  // a failing status or a write error: the rest is not wanted
+    DownloadedFile result;
+    Sha256 hash;
     QString writeError;
-    const auto refuseIfFailed = [&] {
-        if (!refused && failedHttpStatus(*reply)) {
-            refused = true;
-            if (reply->error() == QNetworkReply::NoError)  // Qt may have flagged it already
-                reply->abort();
+    // Writes and hashes one piece; the hash covers exactly the bytes on disk.
+    const auto store = [&](const QByteArray& piece) {
+        if (out.write(piece) != piece.size()) {
+            writeError = out.errorString();
+            return false;
         }
-        return refused;
+        hash.addData(piece);
+        result.bytes += piece.size();
+        return true;
     };
     // Progress is counted here rather than taken from Qt's downloadProgress, which Qt
     // holds back to a few signals per second and ends with a made-up total.
-    QObject::connect(reply.get(), &QNetworkReply::readyRead, &loop, [&] {
-        if (refuseIfFailed()) {
-            reply->readAll();  // the rest is not wanted
+    QObject::connect(&reply, &QNetworkReply::readyRead, &transfer.loop(), [&] {
+        if (transfer.refused()) {
+            reply.readAll();
             return;
         }
-        const QByteArray chunk = reply->readAll();
-        if (partial.write(chunk) != chunk.size()) {
-            refused = true;
-            writeError = partial.errorString();
-            reply->abort();
+        if (failedHttpStatus(reply)) {  // the error page is not wanted
+            reply.readAll();
+            transfer.refuse();
             return;
         }
-        written += chunk.size();
-        const std::optional<qint64> total = announcedLength(*reply);
-        if (total && *total > 0) {
-            const DownloadProgressStatus progress = downloadProgressStatus(double(written) / double(*total));
-            status.setStatus(progress.text, progress.percent);
+        if (!store(reply.readAll())) {
+            transfer.refuse();
+            return;
         }
+        const std::optional<qint64> total = announcedLength(reply);
+        if (total && *total > 0 && progressHandler)
+            progressHandler(double(result.bytes) / double(*total));
     });
-    QObject::connect(reply.get(), &QNetworkReply::finished, &loop, &QEventLoop::quit);
-    loop.exec();
+    transfer.run();
 
     if (!writeError.isEmpty())
-        throw PlatformError(QStringLiteral("The download could not be written to %1: %2").arg(partial.fileName(), writeError));
-    if (!refused) {
-        const QByteArray rest = reply->readAll();
-        if (partial.write(rest) != rest.size())
-            throw PlatformError(QStringLiteral("The download could not be written to %1: %2").arg(partial.fileName(), partial.errorString()));
-        written += rest.size();
-    }
-    throwIfFailed(*reply, source, written);
-    if (!partial.flush())
-        throw PlatformError(QStringLiteral("The download could not be written to %1: %2").arg(partial.fileName(), partial.errorString()));
+        throw cannotWrite(writeError);
+    if (!transfer.refused() && !store(reply.readAll()))
+        throw cannotWrite(writeError);
+    transfer.throwIfFailed(QStringLiteral("the installer package"), result.bytes);
     if (!QFile::exists(partial.fileName()))
         throw RuntimeError(QStringLiteral("Download did not produce an installer file."));
 
@@ -182,11 +239,11 @@ void download(const QUrl& source, const QString& destination, const InstallLog& 
                                     .arg(destination, existing.errorString()));
         }
     }
-    if (!partial.rename(destination)) {
+    if (!partial.rename(destination))
         throw PlatformError(QStringLiteral("The download could not be moved to %1: %2").arg(destination, partial.errorString()));
-    }
     partial.setAutoRemove(false);  // it is the destination now
-    log.log(QStringLiteral("Downloaded installer to: ") + destination);
+    result.sha256 = hash.hexResult();
+    return result;
 }
 
 } // namespace NodeSetup

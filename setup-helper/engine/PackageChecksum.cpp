@@ -1,12 +1,6 @@
 #include "PackageChecksum.h"
 
-#include "HttpTransfer.h"
-#include "InstallLog.h"
-#include "SetupConstants.h"
 #include "SetupErrors.h"
-
-#include <QCryptographicHash>
-#include <QFile>
 
 namespace NodeSetup {
 
@@ -52,44 +46,13 @@ std::optional<QByteArray> checksumFor(QByteArrayView list, QByteArrayView fileNa
     return std::nullopt;
 }
 
-QByteArray sha256OfFile(const QString& path)
+void requirePublishedChecksum(QByteArrayView list, const QString& packageName, QByteArrayView actualHex)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw PlatformError(QStringLiteral("The file %1 could not be read: %2").arg(path, file.errorString()));
-    QCryptographicHash hash(QCryptographicHash::Sha256);
-    if (!hash.addData(&file))
-        throw PlatformError(QStringLiteral("The file %1 could not be read: %2").arg(path, file.errorString()));
-    return hash.result().toHex();
-}
-
-void verifyPackageChecksum(const QUrl& directory, const QString& packageName, const QString& packageFile,
-                           const InstallLog& log)
-{
-    const auto reject = [&](const QString& why) {
-        QFile::remove(packageFile);  // never leave an unproven package for anyone to run
-        throw RuntimeError(why);
-    };
-    const QUrl listUrl = directory.resolved(QUrl(QString::fromLatin1(SetupConstants::kChecksumListName)));
-    QByteArray list;
-    try {
-        list = fetchBytes(listUrl);
-    } catch (const SetupError& error) {
-        reject(QStringLiteral("The checksum list for the installer could not be read, so the installer was not trusted. %1")
-                   .arg(error.description()));
-    }
     const std::optional<QByteArray> expected = checksumFor(list, packageName.toUtf8());
     if (!expected)
-        reject(QStringLiteral("The checksum list does not name %1, so the installer was not trusted.").arg(packageName));
-    QByteArray actual;
-    try {
-        actual = sha256OfFile(packageFile);
-    } catch (const SetupError& error) {
-        reject(error.description());
-    }
-    if (actual != *expected)
-        reject(QStringLiteral("The downloaded installer %1 does not match its published checksum.").arg(packageName));
-    log.log(QStringLiteral("Verified SHA-256 of %1: %2").arg(packageName, QString::fromLatin1(actual)));
+        throw RuntimeError(QStringLiteral("The checksum list does not name %1, so the installer was not trusted.").arg(packageName));
+    if (QByteArrayView(*expected) != actualHex.toByteArray().toLower())
+        throw RuntimeError(QStringLiteral("The downloaded installer %1 does not match its published checksum.").arg(packageName));
 }
 
 } // namespace NodeSetup

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 
@@ -15,13 +16,18 @@ struct ProcessResult
     QString output;
 };
 
-// Starts executable (an absolute path, no shell) with arguments, drains its merged output
-// while it runs and waits for it to end. Never fails: a program that cannot be started
-// gives status 127 and the reason as output; output that is not UTF-8 gives "".
-// Keeps no state, so any thread may call it.
-ProcessResult runProcess(const QString& executable, const QStringList& arguments);
+// No limit: the installer waits for as long as its administrator prompt stays open.
+inline constexpr int kNoTimeLimit = -1;
 
-using ProcessRunnerFunction = std::function<ProcessResult(const QString&, const QStringList&)>;
+// Starts executable (an absolute path, no shell) with arguments, collects its merged
+// output while it runs and waits for it to end, without an event loop. Never fails: a
+// program that cannot be started gives status 127 and the reason as output; output that
+// is not UTF-8 gives "". A child still running after timeLimitMs is killed; its result
+// is then the signal's number and a sentence that says so. Keeps no state, so any thread
+// may call it.
+ProcessResult runProcess(const QString& executable, const QStringList& arguments, int timeLimitMs = kNoTimeLimit);
+
+using ProcessRunnerFunction = std::function<ProcessResult(const QString&, const QStringList&, int)>;
 
 // The strict decoding of a child's output: the whole text, or "" when it is not UTF-8.
 QString decodeProcessOutput(const QByteArray& bytes);

@@ -22,6 +22,19 @@ inline QString defaultBaseURL()
 inline constexpr char kDefaultAppPath[] = "/Applications/PLM.app";
 inline constexpr char kChecksumListName[] = "SHASUMS256.txt";
 
+// A request fails when no data has arrived for this long, as the platform's own URL
+// loading does.
+inline constexpr int kNoDataTimeLimitMs = 60 * 1000;
+
+// The most that is read of the index page and of the checksum list; the real ones are a
+// few KiB. Past it a server is sending something else, and the run stops.
+inline constexpr qint64 kIndexPageByteLimit = qint64(8) * 1024 * 1024;
+inline constexpr qint64 kChecksumListByteLimit = qint64(4) * 1024 * 1024;
+
+// How long "node --version" and "open" may take: both answer at once when they work.
+// The installer has no limit, since its administrator prompt waits for the user.
+inline constexpr int kProgramAnswerTimeLimitMs = 30 * 1000;
+
 } // namespace SetupConstants
 
 // The outside programs of one run.

@@ -1,6 +1,5 @@
 // Renders the NodeSetup window at five moments of a run, and the two alerts, into PNG
 // files: nodesetup-snapshots OUTPUT_FOLDER. Runs offscreen unless told otherwise.
-#include "HttpTransfer.h"
 #include "InstallerApp.h"
 
 #include <QApplication>
