@@ -137,7 +137,7 @@ QByteArray fetchBytes(const QUrl& url, const QString& what, qint64 maxBytes, int
     QByteArray body;
     bool tooLarge = false;
     const auto take = [&] {
-        if (tooLarge)
+        if (tooLarge || !reply.isOpen())  // an aborted reply is closed
             return;
         body += reply.readAll();
         if (body.size() > maxBytes) {
@@ -226,7 +226,7 @@ DownloadedFile download(const QUrl& source, const QString& destination, const Pr
 
     if (!writeError.isEmpty())
         throw cannotWrite(writeError);
-    if (!transfer.refused() && !store(reply.readAll()))
+    if (!transfer.refused() && reply.isOpen() && !store(reply.readAll()))
         throw cannotWrite(writeError);
     transfer.throwIfFailed(QStringLiteral("the installer package"), result.bytes);
     if (!QFile::exists(partial.fileName()))
