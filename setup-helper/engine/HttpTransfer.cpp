@@ -13,8 +13,11 @@
 #include <QTemporaryFile>
 #include <QTimer>
 
+#include <cerrno>
 #include <memory>
 #include <optional>
+
+#include <unistd.h>
 
 namespace NodeSetup {
 
@@ -23,6 +26,23 @@ namespace {
 QString urlText(const QUrl& url)
 {
     return url.toString(QUrl::FullyEncoded);
+}
+
+// Writes all of bytes to the file descriptor; 0, or the system's error number. QFile
+// reports a write that stopped part-way (a full disk) without the system's reason.
+int writeAll(int fd, QByteArrayView bytes)
+{
+    qsizetype done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.data() + done, size_t(bytes.size() - done));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return errno;
+        }
+        done += n;
+    }
+    return 0;
 }
 
 QString secondsText(int milliseconds)
@@ -180,10 +200,7 @@ DownloadedFile download(const QUrl& source, const QString& destination, const Pr
                            + QStringLiteral(".XXXXXX.part"));
     if (!partial.open())
         throw cannotWrite(partial.errorString());
-    // Written unbuffered, so that a failed write reports the system's reason at once.
-    QFile out;
-    if (!out.open(partial.handle(), QIODevice::WriteOnly | QIODevice::Unbuffered, QFileDevice::DontCloseHandle))
-        throw cannotWrite(out.errorString());
+    const int out = partial.handle();
 
     Transfer transfer(source, noDataTimeLimitMs);
     QNetworkReply& reply = transfer.reply();
@@ -194,8 +211,8 @@ DownloadedFile download(const QUrl& source, const QString& destination, const Pr
     QString writeError;
     // Writes and hashes one piece; the hash covers exactly the bytes on disk.
     const auto store = [&](const QByteArray& piece) {
-        if (out.write(piece) != piece.size()) {
-            writeError = out.errorString();
+        if (const int error = writeAll(out, piece)) {
+            writeError = qt_error_string(error);
             return false;
         }
         hash.addData(piece);
