@@ -11,32 +11,4 @@ QString buildInstallScript(const QString& packagePath)
          + QLatin1Char('"') + QStringLiteral(" & \" -target /\" with administrator privileges");
 }
 
-QString unescapeAppleScriptString(const QString& literalBody, bool* ok)
-{
-    QString text;
-    text.reserve(literalBody.size());
-    for (qsizetype i = 0; i < literalBody.size(); ++i) {
-        const QChar c = literalBody.at(i);
-        if (c == QLatin1Char('"')) {
-            if (ok)
-                *ok = false;
-            return QString();
-        }
-        if (c == QLatin1Char('\\')) {
-            if (i + 1 >= literalBody.size()
-                || (literalBody.at(i + 1) != QLatin1Char('\\') && literalBody.at(i + 1) != QLatin1Char('"'))) {
-                if (ok)
-                    *ok = false;
-                return QString();
-            }
-            text += literalBody.at(++i);
-            continue;
-        }
-        text += c;
-    }
-    if (ok)
-        *ok = true;
-    return text;
-}
-
 } // namespace NodeSetup

@@ -12,8 +12,4 @@ namespace NodeSetup {
 // "quoted form of" then makes it one single-quoted word for the shell. Pure.
 QString buildInstallScript(const QString& packagePath);
 
-// The path inside such a literal back as it was; "" with ok false for text that is not
-// a valid literal body (a lone backslash, an unescaped quote). Pure.
-QString unescapeAppleScriptString(const QString& literalBody, bool* ok = nullptr);
-
 } // namespace NodeSetup

@@ -5,6 +5,9 @@
 
 namespace NodeSetup {
 
+namespace {
+
+// The strict decoding of a child's output: the whole text, or "" when it is not UTF-8.
 QString decodeProcessOutput(const QByteArray& bytes)
 {
     // A byte-order mark stays part of the text: nothing is added, dropped or repaired.
@@ -14,6 +17,8 @@ QString decodeProcessOutput(const QByteArray& bytes)
         return QString();
     return text;
 }
+
+} // namespace
 
 ProcessResult runProcess(const QString& executable, const QStringList& arguments, int timeLimitMs)
 {

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QByteArray>
 #include <QString>
 #include <QStringList>
 
@@ -28,8 +27,5 @@ inline constexpr int kNoTimeLimit = -1;
 ProcessResult runProcess(const QString& executable, const QStringList& arguments, int timeLimitMs = kNoTimeLimit);
 
 using ProcessRunnerFunction = std::function<ProcessResult(const QString&, const QStringList&, int)>;
-
-// The strict decoding of a child's output: the whole text, or "" when it is not UTF-8.
-QString decodeProcessOutput(const QByteArray& bytes);
 
 } // namespace NodeSetup
