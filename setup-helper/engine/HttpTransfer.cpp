@@ -172,7 +172,7 @@ QByteArray fetchBytes(const QUrl& url, const QString& what, qint64 maxBytes, int
     if (tooLarge && !failedHttpStatus(reply)) {
         throw RuntimeError(QStringLiteral("%1 at %2 is larger than %3 MiB, so it was not read further.")
                                .arg(what.left(1).toUpper() + what.mid(1), urlText(url),
-                                    QString::number(maxBytes / (1024 * 1024))));
+                                    QString::number(maxBytes / (qint64(1024) * 1024))));
     }
     transfer.throwIfFailed(what, body.size());
     return body;
