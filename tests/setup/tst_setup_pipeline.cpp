@@ -1,6 +1,7 @@
 #include "FakeProgram.h"
 #include "LogReader.h"
 #include "NodeMirror.h"
+#include "SetupErrors.h"
 #include "SetupRun.h"
 #include "TestMain.h"
 
@@ -434,6 +435,22 @@ private slots:
         QCOMPARE(app.titleLabel()->text(), QStringLiteral("Node.js setup failed"));
         QVERIFY(!QFile::exists(bench.openRecord));
         QCOMPARE(app.terminations(), 1);
+    }
+
+    // A TMPDIR that names no folder stays that name, so the run can say which folder is
+    // missing instead of writing the package to a relative path.
+    void temporaryFolderFromTheEnvironment()
+    {
+        const bool wasSet = qEnvironmentVariableIsSet("TMPDIR");
+        const QByteArray saved = qgetenv("TMPDIR");
+        qputenv("TMPDIR", "/nonexistent/plm-tmp");
+        const QString taken = RunEnvironment::system().temporaryDirectory;
+        if (wasSet)
+            qputenv("TMPDIR", saved);
+        else
+            qunsetenv("TMPDIR");
+        QCOMPARE(taken, QStringLiteral("/nonexistent/plm-tmp"));
+        QVERIFY_THROWS_EXCEPTION(RuntimeError, usableTemporaryDirectory(taken));
     }
 
     void logFolderCannotBeMade()
