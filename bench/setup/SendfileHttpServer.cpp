@@ -13,7 +13,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-SendfileHttpServer::SendfileHttpServer(QString file) : m_file(std::move(file))
+SendfileHttpServer::SendfileHttpServer(QString root) : m_root(std::move(root))
 {
     m_listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in address{};
@@ -37,7 +37,6 @@ SendfileHttpServer::~SendfileHttpServer()
 
 void SendfileHttpServer::serve()
 {
-    const QByteArray path = QFile::encodeName(m_file);
     while (!m_stop) {
         pollfd waiting{m_listener, POLLIN, 0};
         if (::poll(&waiting, 1, 100) <= 0)
@@ -53,7 +52,17 @@ void SendfileHttpServer::serve()
                 break;
             request.append(buffer, n);
         }
-        const int file = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
+        QByteArray target = request.left(request.indexOf("\r\n")).split(' ').value(1);
+        if (target.endsWith('/'))
+            target += "index.html";
+        const QByteArray path = QFile::encodeName(m_root) + target;
+        const int file = target.contains("..") ? -1 : ::open(path.constData(), O_RDONLY | O_CLOEXEC);
+        if (file < 0) {
+            const QByteArray missing = "HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
+            (void)::write(client, missing.constData(), size_t(missing.size()));
+            ::close(client);
+            continue;
+        }
         struct stat info{};
         ::fstat(file, &info);
         const QByteArray head = "HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\nContent-Length: "

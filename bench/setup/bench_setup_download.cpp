@@ -1,23 +1,29 @@
-// Download of large files from a loopback server: throughput against curl on the same
-// server in the same run, and how far resident memory rises during our download.
+// A verified dry run of a large package from a loopback server (index page, package,
+// checksum list, with the package hashed while it is written), against "curl -o" followed
+// by "sha256sum" of the same file, in the same run; and how far resident memory rises
+// during the dry run, at two package sizes.
 #include "BenchSupport.h"
-#include "HttpTransfer.h"
 #include "InstallLog.h"
+#include "InstallPipeline.h"
+#include "Options.h"
+#include "SetupErrors.h"
 #include "SendfileHttpServer.h"
 #include "StatusSink.h"
 
 #include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
-#include <QUrl>
 
 #include <algorithm>
 #include <cstdio>
 #include <vector>
+
+using namespace NodeSetup;
 
 namespace {
 
@@ -29,17 +35,29 @@ public:
     qint64 calls = 0;
 };
 
-bool makeFile(const QString& path, qint64 bytes)
+const QString kPackage = QStringLiteral("node-v24.11.1.pkg");
+
+// Writes the package and returns its SHA-256 in hex.
+QByteArray makePackage(const QString& path, qint64 bytes)
 {
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly))
-        return false;
+        return {};
+    QCryptographicHash hash(QCryptographicHash::Sha256);
     QByteArray block(1024 * 1024, Qt::Uninitialized);
     for (qsizetype i = 0; i < block.size(); ++i)
         block[i] = char(i * 131 + 7);
-    for (qint64 written = 0; written < bytes; written += block.size())
+    for (qint64 written = 0; written < bytes; written += block.size()) {
         file.write(block);
-    return true;
+        hash.addData(block);
+    }
+    return hash.result().toHex();
+}
+
+bool writeText(const QString& path, const QByteArray& text)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(text) == text.size();
 }
 
 } // namespace
@@ -48,63 +66,87 @@ int main(int argc, char* argv[])
 {
     QCoreApplication app(argc, argv);
     // Files live in memory (/dev/shm) where there is one, so that the disk's write-back
-    // does not swamp what is measured: the transfer and the writing of the file.
+    // does not swamp what is measured: the transfer, the writing and the hashing.
     const QString base = QFileInfo(QStringLiteral("/dev/shm")).isWritable() ? QStringLiteral("/dev/shm/plm-bench-XXXXXX")
                                                                           : QDir::tempPath() + QStringLiteral("/plm-bench-XXXXXX");
     QTemporaryDir dir(base);
     std::printf("files in %s\n", qPrintable(dir.path()));
     const QString curl = QStringLiteral("/usr/bin/curl");
-    if (!QFile::exists(curl)) {
-        std::printf("curl not found; no baseline\n");
+    const QString sha256sum = QStringLiteral("/usr/bin/sha256sum");
+    if (!QFile::exists(curl) || !QFile::exists(sha256sum)) {
+        std::printf("curl or sha256sum not found; no baseline\n");
         return 1;
     }
+    const QString mirror = dir.filePath(QStringLiteral("mirror"));
+    const QString folder = mirror + QStringLiteral("/dist/latest-v24.x");
+    const QString temp = dir.filePath(QStringLiteral("tmp"));
+    QDir().mkpath(folder);
+    QDir().mkpath(temp);
+    writeText(folder + QStringLiteral("/index.html"), "<a href=\"node-v24.11.1.pkg\">node-v24.11.1.pkg</a>\n");
+    SendfileHttpServer server(mirror);
+    const QString directory = QStringLiteral("http://127.0.0.1:%1/dist/latest-v24.x/").arg(server.port());
+    const QString target = dir.filePath(QStringLiteral("curl-") + kPackage);
+
     bool allWithin = true;
-    std::printf("medians of 5 interleaved runs each\n%-8s %12s %12s %8s %14s\n", "size", "ours MiB/s", "curl MiB/s", "ratio", "peak RSS growth MiB");
+    std::printf("medians of 3 interleaved runs each\n%-8s %14s %16s %8s %20s\n", "size", "dry run s",
+                "curl+sha256sum s", "ratio", "peak RSS growth MiB");
     for (const qint64 sizeMiB : {64LL, 512LL}) {
-        const qint64 bytes = sizeMiB * 1024 * 1024;
-        const QString source = dir.filePath(QStringLiteral("source.bin"));
-        makeFile(source, bytes);
-        SendfileHttpServer server(source);
-        const QString url = QStringLiteral("http://127.0.0.1:%1/node-v24.11.1.pkg").arg(server.port());
-        const QString target = dir.filePath(QStringLiteral("node-v24.11.1.pkg"));
-        // Interleaved, so that both see the same state of the disk's write-back.
-        const int runs = 5;
-        const InstallLog log(dir.filePath(QStringLiteral("install.txt")));
-        CountingStatus status;
+        const QByteArray digest = makePackage(folder + QLatin1Char('/') + kPackage, sizeMiB * 1024 * 1024);
+        writeText(folder + QStringLiteral("/SHASUMS256.txt"), digest + "  " + kPackage.toUtf8() + '\n');
+
+        Options options;
+        options.baseURL = directory;
+        options.logPath = dir.filePath(QStringLiteral("install.txt"));
+        options.dryRun = true;
+        const InstallLog log(options.logPath);
+        RunEnvironment environment;
+        environment.temporaryDirectory = temp;
+        environment.machineHardwareName = "x86_64";
+
+        const int runs = 3;
         qint64 growth = 0;
-        std::vector<double> curlTimes, ourTimes;
+        bool verified = true;
+        std::vector<double> baseline, ours;
         for (int run = 0; run < runs; ++run) {
-            curlTimes.push_back(BenchSupport::medianSeconds(1, [&] {
-                QProcess::execute(curl, {QStringLiteral("-s"), QStringLiteral("-o"), target, url});
+            // Interleaved, so that both see the same state of the machine.
+            baseline.push_back(BenchSupport::medianSeconds(1, [&] {
+                QProcess::execute(curl, {QStringLiteral("-s"), QStringLiteral("-o"), target, directory + kPackage});
+                QProcess sum;
+                sum.start(sha256sum, {target});
+                sum.waitForFinished(-1);
+                verified = verified && sum.readAllStandardOutput().startsWith(digest);
             }));
             QFile::remove(target);
-            ourTimes.push_back(BenchSupport::medianSeconds(1, [&] {
-                // On a thread of its own, as the pipeline runs it.
+            ours.push_back(BenchSupport::medianSeconds(1, [&] {
+                // On a thread of its own, as the helper runs it.
                 BenchSupport::resetPeakResident();
                 const qint64 before = BenchSupport::residentBytes();
-                QThread* worker = QThread::create([&] { download(QUrl(url), target, log, status); });
+                QThread* worker = QThread::create([&] {
+                    CountingStatus status;
+                    try {
+                        InstallPipeline(options, log, status, environment).runInstall();
+                    } catch (const SetupError& error) {
+                        std::printf("dry run failed: %s\n", qPrintable(error.description()));
+                        verified = false;
+                    }
+                });
                 worker->start();
                 worker->wait();
                 delete worker;
                 growth = std::max(growth, BenchSupport::peakResidentBytes() - before);
             }));
-            if (QFileInfo(target).size() != bytes)
-                std::printf("size mismatch\n");
-            QFile::remove(target);
         }
-        std::sort(curlTimes.begin(), curlTimes.end());
-        std::sort(ourTimes.begin(), ourTimes.end());
-        const double curlSeconds = curlTimes[runs / 2];
-        const double oursSeconds = ourTimes[runs / 2];
-
-        const double ours = double(sizeMiB) / oursSeconds;
-        const double theirs = double(sizeMiB) / curlSeconds;
-        const double ratio = ours / theirs;
-        std::printf("%-8s %12.0f %12.0f %8.2f %14.1f\n", qPrintable(QStringLiteral("%1 MiB").arg(sizeMiB)), ours, theirs,
-                    ratio, BenchSupport::mib(growth));
-        allWithin = allWithin && ratio >= 0.9 && BenchSupport::mib(growth) <= 32;
-        QFile::remove(source);
+        std::sort(baseline.begin(), baseline.end());
+        std::sort(ours.begin(), ours.end());
+        const double baselineSeconds = baseline[runs / 2];
+        const double oursSeconds = ours[runs / 2];
+        const double ratio = baselineSeconds / oursSeconds;
+        std::printf("%-8s %14.3f %16.3f %8.2f %20.1f%s\n", qPrintable(QStringLiteral("%1 MiB").arg(sizeMiB)), oursSeconds,
+                    baselineSeconds, ratio, BenchSupport::mib(growth), verified ? "" : "  (a run failed)");
+        allWithin = allWithin && verified && ratio >= 1.5 && BenchSupport::mib(growth) <= 32;
+        QFile::remove(folder + QLatin1Char('/') + kPackage);
     }
-    std::printf("goal: ratio >= 0.90 and growth <= 32 MiB at every size: %s\n", allWithin ? "met" : "NOT met");
+    std::printf("goal: ratio (curl+sha256sum time / dry run time) >= 1.5 and growth <= 32 MiB at every size: %s\n",
+                allWithin ? "met" : "NOT met");
     return 0;
 }

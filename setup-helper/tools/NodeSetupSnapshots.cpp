@@ -1,6 +1,5 @@
 // Renders the NodeSetup window at five moments of a run, and the two alerts, into PNG
 // files: nodesetup-snapshots OUTPUT_FOLDER. Runs offscreen unless told otherwise.
-#include "HttpTransfer.h"
 #include "InstallerApp.h"
 
 #include <QApplication>
@@ -11,6 +10,8 @@
 #include <QWidget>
 
 #include <cstdio>
+
+using namespace NodeSetup;
 
 namespace {
 

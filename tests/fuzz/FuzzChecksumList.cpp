@@ -11,6 +11,8 @@
 #include <cstdint>
 #include <cstdlib>
 
+using namespace NodeSetup;
+
 namespace {
 
 std::optional<QByteArray> firstEntry(const QByteArray& list, const QByteArray& name)

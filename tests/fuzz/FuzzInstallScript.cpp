@@ -8,7 +8,39 @@
 #include <cstdint>
 #include <cstdlib>
 
+using namespace NodeSetup;
+
 namespace {
+
+// The path inside an AppleScript literal body back as it was; "" with ok false for text
+// that is not a valid literal body (a lone backslash, an unescaped quote).
+QString unescapeAppleScriptString(const QString& literalBody, bool* ok)
+{
+    QString text;
+    text.reserve(literalBody.size());
+    for (qsizetype i = 0; i < literalBody.size(); ++i) {
+        const QChar c = literalBody.at(i);
+        if (c == QLatin1Char('"')) {
+            if (ok)
+                *ok = false;
+            return QString();
+        }
+        if (c == QLatin1Char('\\')) {
+            if (i + 1 >= literalBody.size()
+                || (literalBody.at(i + 1) != QLatin1Char('\\') && literalBody.at(i + 1) != QLatin1Char('"'))) {
+                if (ok)
+                    *ok = false;
+                return QString();
+            }
+            text += literalBody.at(++i);
+            continue;
+        }
+        text += c;
+    }
+    if (ok)
+        *ok = true;
+    return text;
+}
 
 const QString kHead = QStringLiteral("do shell script \"/usr/sbin/installer -pkg \" & quoted form of ");
 const QString kTail = QStringLiteral(" & \" -target /\" with administrator privileges");

@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <cstdlib>
 
+using namespace NodeSetup;
+
 namespace {
 
 QString byPatterns(const QString& page, const QString& architecture)

@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <cstdlib>
 
+using namespace NodeSetup;
+
 namespace {
 
 void check(bool condition)

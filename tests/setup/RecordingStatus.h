@@ -8,7 +8,7 @@
 #include <QString>
 
 // Records the pipeline's status calls, from whatever thread they come.
-class RecordingStatus : public StatusSink
+class RecordingStatus : public NodeSetup::StatusSink
 {
 public:
     struct Call

@@ -8,6 +8,8 @@
 #include <QTest>
 #include <QTimer>
 
+using namespace NodeSetup;
+
 RecordingInstallerApp::RecordingInstallerApp(const QStringList& arguments, RunEnvironment environment)
     : InstallerApp(arguments, std::move(environment))
 {

@@ -14,7 +14,7 @@
 // An InstallerApp for in-process tests: records every status call the run makes (from
 // its background thread), counts terminations instead of quitting, and answers each
 // alert by pressing its OK button, remembering what the alert said.
-class RecordingInstallerApp : public InstallerApp
+class RecordingInstallerApp : public NodeSetup::InstallerApp
 {
 public:
     struct StatusCall
@@ -31,7 +31,7 @@ public:
         QStringList buttons;
     };
 
-    RecordingInstallerApp(const QStringList& arguments, RunEnvironment environment);
+    RecordingInstallerApp(const QStringList& arguments, NodeSetup::RunEnvironment environment);
 
     void setStatus(const QString& text, double percent) override;
     void setIndeterminate(const QString& text) override;

@@ -1,6 +1,5 @@
-#include "InstallLog.h"
+#include "HttpTransfer.h"
 #include "LocalHttpServer.h"
-#include "LogReader.h"
 #include "NodeMirror.h"
 #include "PackageDiscovery.h"
 #include "SetupErrors.h"
@@ -10,6 +9,8 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
+
+using namespace NodeSetup;
 
 namespace {
 
@@ -23,6 +24,13 @@ std::optional<QString> regexSearch(const QString& page, const QString& architect
             return match.captured();
     }
     return std::nullopt;
+}
+
+// What the pipeline does to find the package: read the index page, search it.
+QString packageOnServer(const QUrl& directory, const QString& architecture)
+{
+    const QString page = fetchText(directory, QStringLiteral("the index page"), SetupConstants::kIndexPageByteLimit);
+    return latestPackageName(page, architecture);
 }
 
 QString row(const QString& name)
@@ -160,14 +168,11 @@ private slots:
     {
         LocalHttpServer server;
         NodeMirror::serveTree(server, QStringLiteral(PLM_TEST_FIXTURES "/node-mirror"));
-        QTemporaryDir dir;
-        const InstallLog log(dir.filePath(QStringLiteral("install.txt")));
         // With and without the trailing slash the same page and package.
         for (const QString& base : {server.url(QStringLiteral("/dist/latest-v24.x")).toString(),
                                     server.url(QStringLiteral("/dist/latest-v24.x/")).toString()}) {
-            QCOMPARE(latestPackageName(normalizedBaseURL(base), QStringLiteral("arm64"), log), QStringLiteral("node-v24.11.1.pkg"));
+            QCOMPARE(packageOnServer(normalizedBaseURL(base), QStringLiteral("arm64")), QStringLiteral("node-v24.11.1.pkg"));
         }
-        QCOMPARE(readLogMessages(log.path()), QStringList(2, QStringLiteral("Selected installer for arm64: node-v24.11.1.pkg")));
         QCOMPARE(server.requests(), QStringList(2, QStringLiteral("/dist/latest-v24.x/")));
     }
 
@@ -195,22 +200,17 @@ private slots:
         LocalHttpServer::Route route = NodeMirror::fileRoute(body, "text/html");
         route.status = status;
         server.setRoute(QStringLiteral("/dist/"), route);
-        QTemporaryDir dir;
-        const InstallLog log(dir.filePath(QStringLiteral("install.txt")));
         const QUrl url = server.url(QStringLiteral("/dist/"));
         try {
-            latestPackageName(url, QStringLiteral("x64"), log);
+            packageOnServer(url, QStringLiteral("x64"));
             QFAIL("a package was found");
         } catch (const SetupError& error) {
             QCOMPARE(error.description(), message.contains(QLatin1String("%1")) ? message.arg(url.toString()) : message);
         }
-        QVERIFY(!QFile::exists(log.path()));  // nothing logged on failure
     }
 
     void transportFailures()
     {
-        QTemporaryDir dir;
-        const InstallLog log(dir.filePath(QStringLiteral("install.txt")));
         QUrl refused;
         {
             LocalHttpServer gone;
@@ -226,14 +226,13 @@ private slots:
         server.setRoute(QStringLiteral("/b/"), b);
         for (const QUrl& url : {refused, server.url(QStringLiteral("/a/"))}) {
             try {
-                latestPackageName(url, QStringLiteral("x64"), log);
+                packageOnServer(url, QStringLiteral("x64"));
                 QFAIL("no failure");
             } catch (const PlatformError& error) {
                 QVERIFY(!error.description().isEmpty());
             }
         }
         QVERIFY(server.requests().size() > 2);
-        QVERIFY(!QFile::exists(log.path()));
     }
 };
 

@@ -1,16 +1,18 @@
 #include "HttpTransfer.h"
-#include "InstallLog.h"
+#include "InstallPipeline.h"
 #include "LocalHttpServer.h"
-#include "LogReader.h"
 #include "NodeMirror.h"
 #include "PackageChecksum.h"
-#include "RecordingStatus.h"
 #include "SetupErrors.h"
+#include "Sha256.h"
 #include "TestMain.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QTemporaryDir>
 #include <QtTest>
+
+using namespace NodeSetup;
 
 namespace {
 
@@ -26,6 +28,21 @@ LocalHttpServer::Route route(const QByteArray& body)
 {
     return NodeMirror::fileRoute(body);
 }
+
+QByteArray sha256Hex(const QByteArray& bytes)
+{
+    return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex();
+}
+
+// Records the fractions a download reports.
+struct Fractions
+{
+    QList<double> seen;
+    ProgressHandler handler()
+    {
+        return [this](double fraction) { seen.append(fraction); };
+    }
+};
 
 } // namespace
 
@@ -77,28 +94,18 @@ private slots:
         LocalHttpServer::Route r = route(body);
         r.chunkDelayMs = 1;  // many progress reports
         server.setRoute(QStringLiteral("/dist/node-v24.11.1.pkg"), r);
-        const InstallLog log(m_dir.filePath(QStringLiteral("logs/install.txt")));
-        log.prepareLog();
-        RecordingStatus status;
+        Fractions fractions;
         const QUrl url = server.url(QStringLiteral("/dist/node-v24.11.1.pkg"));
 
-        download(url, destination(), log, status);
+        const DownloadedFile file = download(url, destination(), fractions.handler());
 
         QCOMPARE(NodeMirror::readFile(destination()), body);
-        QCOMPARE(readLogMessages(log.path()), (QStringList{QStringLiteral("Downloading installer: ") + url.toString(),
-                                                           QStringLiteral("Downloaded installer to: ") + destination()}));
-        const auto calls = status.calls();
-        QVERIFY(calls.size() >= 3);
-        double previous = 10;
-        for (const auto& call : calls) {
-            QVERIFY(!call.indeterminate);
-            QVERIFY(call.percent >= previous && call.percent <= 80);
-            previous = call.percent;
-            const int whole = int((call.percent - 10) / 70 * 100 + 1e-9);
-            QCOMPARE(call.text, QStringLiteral("Downloading Node.js installer... %1%").arg(whole));
-        }
-        QCOMPARE(calls.last().text, QStringLiteral("Downloading Node.js installer... 100%"));
-        QCOMPARE(calls.last().percent, 80.0);
+        QCOMPARE(file.bytes, body.size());
+        QCOMPARE(file.sha256, sha256Hex(body));  // hashed on the way, of the very bytes on disk
+        QVERIFY(fractions.seen.size() >= 3);
+        for (qsizetype i = 1; i < fractions.seen.size(); ++i)
+            QVERIFY(fractions.seen[i] > fractions.seen[i - 1]);
+        QCOMPARE(fractions.seen.last(), 1.0);
         QCOMPARE(folderEntries(), QStringList{QStringLiteral("node-v24.11.1.pkg")});
         QCOMPARE(QFile::permissions(destination()) & (QFile::ReadOther | QFile::WriteOther | QFile::WriteGroup),
                  QFile::Permissions());
@@ -111,12 +118,11 @@ private slots:
         LocalHttpServer::Route r = route(body);
         r.sendContentLength = false;
         server.setRoute(QStringLiteral("/p.pkg"), r);
-        const InstallLog log(m_dir.filePath(QStringLiteral("install.txt")));
-        RecordingStatus status;
-        download(server.url(QStringLiteral("/p.pkg")), destination(), log, status);
+        Fractions fractions;
+        const DownloadedFile file = download(server.url(QStringLiteral("/p.pkg")), destination(), fractions.handler());
         QCOMPARE(NodeMirror::readFile(destination()), body);
-        QVERIFY(status.calls().isEmpty());
-        QCOMPARE(readLogMessages(log.path()).size(), 2);
+        QCOMPARE(file.sha256, sha256Hex(body));
+        QVERIFY(fractions.seen.isEmpty());
     }
 
     void existingFileIsReplaced()
@@ -127,8 +133,7 @@ private slots:
         old.close();
         LocalHttpServer server;
         server.setRoute(QStringLiteral("/p.pkg"), route("new"));
-        RecordingStatus status;
-        download(server.url(QStringLiteral("/p.pkg")), destination(), InstallLog(m_dir.filePath(QStringLiteral("l.txt"))), status);
+        download(server.url(QStringLiteral("/p.pkg")), destination(), {});
         QCOMPARE(NodeMirror::readFile(destination()), QByteArray("new"));
     }
 
@@ -140,8 +145,7 @@ private slots:
         moved.redirectTo = "/real.pkg";
         server.setRoute(QStringLiteral("/p.pkg"), moved);
         server.setRoute(QStringLiteral("/real.pkg"), route("payload"));
-        RecordingStatus status;
-        download(server.url(QStringLiteral("/p.pkg")), destination(), InstallLog(m_dir.filePath(QStringLiteral("l.txt"))), status);
+        download(server.url(QStringLiteral("/p.pkg")), destination(), {});
         QCOMPARE(NodeMirror::readFile(destination()), QByteArray("payload"));
     }
 
@@ -183,28 +187,23 @@ private slots:
         if (fault == QLatin1String("refused"))
             server.reset();
 
-        const InstallLog log(m_dir.filePath(QStringLiteral("install.txt")));
-        RecordingStatus status;
         try {
-            download(url, destination(), log, status);
+            download(url, destination(), {});
             QFAIL("the download succeeded");
         } catch (const SetupError& error) {
             QVERIFY(!error.description().isEmpty());
             if (!message.isEmpty())
                 QCOMPARE(error.description(), message.contains(QLatin1String("%1")) ? message.arg(url.toString()) : message);
         }
-        QCOMPARE(readLogMessages(log.path()), QStringList{QStringLiteral("Downloading installer: ") + url.toString()});
         // Neither the package nor a part-file is left behind.
-        QCOMPARE(folderEntries(), QStringList{QStringLiteral("install.txt")});
+        QCOMPARE(folderEntries(), QStringList());
     }
 
     void destinationFolderMissing()
     {
         LocalHttpServer server;
         server.setRoute(QStringLiteral("/p.pkg"), route("x"));
-        RecordingStatus status;
-        const InstallLog log(m_dir.filePath(QStringLiteral("install.txt")));
-        QVERIFY_THROWS_EXCEPTION(PlatformError, download(server.url(QStringLiteral("/p.pkg")), m_dir.filePath(QStringLiteral("no/such/p.pkg")), log, status));
+        QVERIFY_THROWS_EXCEPTION(PlatformError, download(server.url(QStringLiteral("/p.pkg")), m_dir.filePath(QStringLiteral("no/such/p.pkg")), {}));
         QVERIFY(server.requests().isEmpty());  // fails before asking the server
     }
 
@@ -236,56 +235,58 @@ private slots:
         QCOMPARE(checksumFor(list, name).value_or(QByteArray()), expected);
     }
 
-    void packageChecksum_data()
+    void publishedChecksum_data()
     {
-        QTest::addColumn<QString>("listKind");
-        QTest::addColumn<QString>("message");  // "" for success
-        QTest::newRow("matches") << "good" << "";
-        QTest::newRow("mismatch") << "wrong" << "The downloaded installer node-v24.11.1.pkg does not match its published checksum.";
-        QTest::newRow("not listed") << "other" << "The checksum list does not name node-v24.11.1.pkg, so the installer was not trusted.";
-        QTest::newRow("no list") << "missing"
-                                 << "The checksum list for the installer could not be read, so the installer was not trusted. The server answered 404 for %1.";
+        QTest::addColumn<QByteArray>("list");
+        QTest::addColumn<QString>("message");  // "" when the package is trusted
+        const QByteArray package = "package bytes";
+        const QByteArray good = NodeMirror::checksumLine("x", "a.pkg") + NodeMirror::checksumLine(package, "node-v24.11.1.pkg");
+        QTest::newRow("matches") << good << "";
+        QTest::newRow("matches in upper case") << good.toUpper().replace("NODE-V24.11.1.PKG", "node-v24.11.1.pkg") << "";
+        QTest::newRow("mismatch") << NodeMirror::checksumLine(package + "!", "node-v24.11.1.pkg")
+                                  << "The downloaded installer node-v24.11.1.pkg does not match its published checksum.";
+        QTest::newRow("not listed") << NodeMirror::checksumLine(package, "node-v24.11.0.pkg")
+                                    << "The checksum list does not name node-v24.11.1.pkg, so the installer was not trusted.";
     }
 
-    void packageChecksum()
+    void publishedChecksum()
     {
-        QFETCH(QString, listKind);
+        QFETCH(QByteArray, list);
         QFETCH(QString, message);
-        const QByteArray package = NodeMirror::readFile(QStringLiteral(PLM_TEST_FIXTURES "/node-mirror/dist/latest-v24.x/node-v24.11.1.pkg"));
-        QFile file(destination());
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(package);
-        file.close();
-
-        LocalHttpServer server;
-        if (listKind == QLatin1String("good"))
-            server.setRoute(QStringLiteral("/d/SHASUMS256.txt"), route(NodeMirror::checksumLine("x", "a.pkg") + NodeMirror::checksumLine(package, "node-v24.11.1.pkg")));
-        else if (listKind == QLatin1String("wrong"))
-            server.setRoute(QStringLiteral("/d/SHASUMS256.txt"), route(NodeMirror::checksumLine(package + "!", "node-v24.11.1.pkg")));
-        else if (listKind == QLatin1String("other"))
-            server.setRoute(QStringLiteral("/d/SHASUMS256.txt"), route(NodeMirror::checksumLine(package, "node-v24.11.0.pkg")));
-        const InstallLog log(m_dir.filePath(QStringLiteral("install.txt")));
-        const QUrl directory = server.url(QStringLiteral("/d/"));
         try {
-            verifyPackageChecksum(directory, QStringLiteral("node-v24.11.1.pkg"), destination(), log);
+            requirePublishedChecksum(list, QStringLiteral("node-v24.11.1.pkg"), sha256Hex("package bytes"));
             QVERIFY(message.isEmpty());
-            QCOMPARE(readLogMessages(log.path()),
-                     QStringList{QStringLiteral("Verified SHA-256 of node-v24.11.1.pkg: ") + QString::fromLatin1(NodeMirror::checksumLine(package, "").left(64))});
-            QVERIFY(QFile::exists(destination()));
         } catch (const RuntimeError& error) {
-            const QString listUrl = server.url(QStringLiteral("/d/SHASUMS256.txt")).toString();
-            QCOMPARE(error.message(), message.contains(QLatin1String("%1")) ? message.arg(listUrl) : message);
-            QVERIFY(!QFile::exists(destination()));
-            QVERIFY(!QFile::exists(log.path()));
+            QCOMPARE(error.message(), message);
         }
-        QCOMPARE(server.requests(), QStringList{QStringLiteral("/d/SHASUMS256.txt")});
+    }
+
+    // The platform library's digest, fed in uneven pieces, against Qt's.
+    void sha256InPieces_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<int>("piece");
+        QTest::newRow("nothing") << QByteArray() << 1;
+        QTest::newRow("abc") << QByteArray("abc") << 1;
+        QTest::newRow("one block and a byte") << QByteArray(65, 'q') << 64;
+        QTest::newRow("3 MiB in odd pieces") << patternBody(3 * 1024 * 1024 + 5) << 65537;
+    }
+
+    void sha256InPieces()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(int, piece);
+        Sha256 hash;
+        for (qsizetype at = 0; at < bytes.size(); at += piece)
+            hash.addData(QByteArrayView(bytes).sliced(at, qMin<qsizetype>(piece, bytes.size() - at)));
+        QCOMPARE(hash.hexResult(), sha256Hex(bytes));
     }
 
     void fixtureChecksumListNamesTheFixturePackage()
     {
         const QString root = QStringLiteral(PLM_TEST_FIXTURES "/node-mirror/dist/latest-v24.x/");
         QCOMPARE(checksumFor(NodeMirror::readFile(root + QStringLiteral("SHASUMS256.txt")), "node-v24.11.1.pkg").value_or(""),
-                 sha256OfFile(root + QStringLiteral("node-v24.11.1.pkg")));
+                 sha256Hex(NodeMirror::readFile(root + QStringLiteral("node-v24.11.1.pkg"))));
     }
 };
 

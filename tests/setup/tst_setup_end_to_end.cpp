@@ -16,6 +16,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+using namespace NodeSetup;
+
 namespace {
 
 const QString kScript = QStringLiteral(PLM_SOURCE_DIR "/scripts/nodesetup-xvfb-run.sh");
@@ -51,13 +53,21 @@ class TestSetupEndToEnd : public QObject
     }
 
     // Runs a command with the child's own temporary folder, everything it writes in one stream.
-    static ProgramRun run(const QString& program, const QStringList& arguments, const QString& tempDir)
+    static ProgramRun run(const QString& program, const QStringList& arguments, const QString& tempDir,
+                          const QString& workingDirectory = QString())
     {
         ProgramOptions options = ProgramOptions::withEnvironment({{QStringLiteral("TMPDIR"), tempDir}});
         options.environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
         options.channels = QProcess::MergedChannels;
         options.timeoutMs = 180000;
+        options.workingDirectory = workingDirectory;
         return runProgram(program, arguments, options);
+    }
+
+    bool mountNamespacesAllowed() const
+    {
+        return QProcess::execute(QStringLiteral("unshare"), {QStringLiteral("-m"), QStringLiteral("--propagation"),
+                                                             QStringLiteral("private"), QStringLiteral("true")}) == 0;
     }
 
     QStringList expectedStart(const QString& tempDir, bool dryRun) const
@@ -98,13 +108,75 @@ private slots:
         QVERIFY(QDir(tempDir).entryList({QStringLiteral("*.pkg")}, QDir::Files).isEmpty());
     }
 
+    // The command line belongs to the helper: an option of Qt's own after "--log" is the
+    // log file's name (taken relative to the working folder).
+    void aValueThatLooksLikeAQtOption()
+    {
+        const QString missing = missingTools();
+        if (!missing.isEmpty())
+            QSKIP(qPrintable(missing));
+        const QString work = m_dir.filePath(QStringLiteral("reverse"));
+        QVERIFY(QDir().mkpath(work));
+        const ProgramRun result = run(QStringLiteral("/bin/sh"),
+                                      {kScript, QStringLiteral(NODESETUP_EXE), QStringLiteral("--log"), QStringLiteral("-reverse"),
+                                       QStringLiteral("--dry-run"), QStringLiteral("--no-reopen"), QStringLiteral("--base-url"),
+                                       m_server.url(QStringLiteral("/dist/latest-v24.x/")).toString()},
+                                      work, work);
+        QVERIFY2(result.code() == 0, result.out.constData());
+        const QStringList messages = readLogMessages(work + QStringLiteral("/-reverse"));
+        QVERIFY(!messages.isEmpty());
+        QCOMPARE(messages.first(), QStringLiteral("Starting Node.js installation dry run."));
+        QCOMPARE(messages.last(), QStringLiteral("Node.js installer dry run completed. Nothing was installed."));
+    }
+
+    // A temporary folder on a full disk (a small tmpfs in a private mount namespace): the
+    // failure names the package's file and the system's reason, and leaves nothing there.
+    void fullDisk()
+    {
+        const QString missing = missingTools();
+        if (!missing.isEmpty())
+            QSKIP(qPrintable(missing));
+        if (!mountNamespacesAllowed())
+            QSKIP("unshare -m is not permitted here, so no small disk can be mounted");
+
+        LocalHttpServer server;
+        NodeMirror::serveTree(server, QStringLiteral(PLM_TEST_FIXTURES "/node-mirror"));
+        const QByteArray package(2 * 1024 * 1024, 'p');  // four times the disk
+        server.setRoute(QStringLiteral("/dist/latest-v24.x/node-v24.11.1.pkg"), NodeMirror::fileRoute(package));
+        server.setRoute(QStringLiteral("/dist/latest-v24.x/SHASUMS256.txt"),
+                        NodeMirror::fileRoute(NodeMirror::checksumLine(package, QStringLiteral("node-v24.11.1.pkg"))));
+
+        const QString tempDir = m_dir.filePath(QStringLiteral("full-tmp"));
+        const QString leftOver = m_dir.filePath(QStringLiteral("full-left-over"));
+        QVERIFY(QDir().mkpath(tempDir));
+        const QString log = m_dir.filePath(QStringLiteral("full/logs/install.txt"));
+        const QString inside = QStringLiteral(
+            "T=\"$1\"; L=\"$2\"; shift 2\n"
+            "mount -t tmpfs -o size=512k none \"$T\" || exit 99\n"
+            "\"$@\"; status=$?\n"
+            "ls -A \"$T\" > \"$L\"\n"
+            "exit $status\n");
+        const ProgramRun result = run(QStringLiteral("unshare"),
+                                      {QStringLiteral("-m"), QStringLiteral("--propagation"), QStringLiteral("private"), QStringLiteral("sh"),
+                                       QStringLiteral("-c"), inside, QStringLiteral("sh"), tempDir, leftOver, QStringLiteral("/bin/sh"), kScript,
+                                       QStringLiteral(NODESETUP_EXE), QStringLiteral("--dry-run"), QStringLiteral("--no-reopen"),
+                                       QStringLiteral("--base-url"), server.url(QStringLiteral("/dist/latest-v24.x/")).toString(),
+                                       QStringLiteral("--log"), log},
+                                      tempDir);
+        QVERIFY2(result.code() == 0, result.out.constData());
+        QCOMPARE(readLogMessages(log).last(),
+                 QStringLiteral("Node.js installation failed.\n\nThe installer package could not be written to %1/node-v24.11.1.pkg: "
+                                "No space left on device.")
+                     .arg(tempDir));
+        QCOMPARE(readText(leftOver), QString());  // neither the package nor a part file
+    }
+
     void realRunInAPrivateMountNamespace()
     {
         const QString missing = missingTools();
         if (!missing.isEmpty())
             QSKIP(qPrintable(missing));
-        if (QProcess::execute(QStringLiteral("unshare"), {QStringLiteral("-m"), QStringLiteral("--propagation"), QStringLiteral("private"),
-                                                          QStringLiteral("true")}) != 0)
+        if (!mountNamespacesAllowed())
             QSKIP("unshare -m is not permitted here, so the fixed program paths cannot be replaced");
 
         const QString stage = m_dir.filePath(QStringLiteral("stage"));

@@ -6,6 +6,8 @@
 #include <QDir>
 #include <QtTest>
 
+using namespace NodeSetup;
+
 class TestSetupOptions : public QObject
 {
     Q_OBJECT

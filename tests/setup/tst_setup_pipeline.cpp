@@ -1,6 +1,7 @@
 #include "FakeProgram.h"
 #include "LogReader.h"
 #include "NodeMirror.h"
+#include "SetupErrors.h"
 #include "SetupRun.h"
 #include "TestMain.h"
 
@@ -11,6 +12,8 @@
 #include <QProgressBar>
 #include <QTemporaryDir>
 #include <QtTest>
+
+using namespace NodeSetup;
 
 namespace {
 
@@ -305,6 +308,8 @@ private slots:
         QTest::newRow("checksum mismatch") << "mismatch" << "The downloaded installer node-v24.11.1.pkg does not match its published checksum." << 4;
         QTest::newRow("no package in the index") << "nopackage" << "Unable to locate a Node.js macOS installer package." << 1;
         QTest::newRow("base URL does not parse") << "badurl" << "The distribution address \u201Chttp://[::1/dist\u201D is not a valid URL." << 1;
+        QTest::newRow("temporary folder missing") << "tempmissing" << "The temporary folder \u201CTEMP\u201D does not exist." << 2;
+        QTest::newRow("temporary folder is a file") << "tempfile" << "The temporary folder \u201CTEMP\u201D is not a folder." << 2;
     }
 
     void failures()
@@ -326,6 +331,14 @@ private slots:
             server.setRoute(QStringLiteral("/dist/latest-v24.x/"), NodeMirror::fileRoute("<a href='/dist/latest-v24.x/node-v24.11.1.tar.gz'>x</a>"));
         Bench bench;
         bench.environment.programs.osascript = FakeProgram::write(bench.bin, QStringLiteral("osascript"), QStringLiteral("touch '%1'").arg(bench.osascriptReport));
+        if (fault.startsWith(QLatin1String("temp"))) {
+            QVERIFY(QDir(bench.temp).removeRecursively());
+            if (fault == QLatin1String("tempfile")) {
+                QFile file(bench.temp);
+                QVERIFY(file.open(QIODevice::WriteOnly));
+            }
+            reason.replace(QLatin1String("TEMP"), bench.temp);
+        }
         const QUrl base = fault == QLatin1String("badurl") ? QUrl(QStringLiteral("http://[::1/dist"), QUrl::TolerantMode)
                                                            : server.url(QStringLiteral("/dist/latest-v24.x/"));
         QStringList arguments = bench.arguments(base);
@@ -343,9 +356,101 @@ private slots:
         QVERIFY(packagesIn(bench.temp).isEmpty());
         QVERIFY(!QFile::exists(bench.osascriptReport));
         QVERIFY(!QFile::exists(bench.openRecord));
+        QVERIFY(!QFile::exists(QStringLiteral("node-v24.11.1.pkg")));  // never a relative path
         QCOMPARE(app.detailLabel()->text(), message);
         QCOMPARE(app.alerts().size(), 1);
         QCOMPARE(app.alerts().first().informativeText, message + QStringLiteral("\n\nLog: ") + bench.logPath);
+    }
+
+    // Servers that stall, never end or close early, each with a short no-data limit: the
+    // run ends with a sentence that says what happened, leaves no package or part file
+    // and shows its report, also when the window was closed meanwhile.
+    void faultServers_data()
+    {
+        QTest::addColumn<QString>("resource");  // index, checksums or package
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<QString>("reason");    // after "Node.js installation failed.\n\n"; %1 the URL; "" any
+        QTest::addColumn<bool>("closeWindow");
+
+        const QString stalled = QStringLiteral("No data arrived from %1 for 0.5 seconds while fetching ");
+        QTest::newRow("index stalls after the headers") << "index" << "stall-headers" << stalled + "the index page." << false;
+        QTest::newRow("index never ends") << "index" << "endless" << "The index page at %1 is larger than 8 MiB, so it was not read further." << false;
+        QTest::newRow("checksum list stalls after the headers")
+            << "checksums" << "stall-headers"
+            << "The checksum list for the installer could not be read, so the installer was not trusted. " + stalled + "the checksum list." << false;
+        QTest::newRow("checksum list never ends")
+            << "checksums" << "endless"
+            << "The checksum list for the installer could not be read, so the installer was not trusted. The checksum list at %1 is larger than 4 MiB, so it was not read further."
+            << false;
+        QTest::newRow("package stalls after the headers") << "package" << "stall-headers" << stalled + "the installer package." << false;
+        QTest::newRow("package stalls mid-body") << "package" << "stall-body" << stalled + "the installer package." << false;
+        QTest::newRow("package stalls mid-body, window closed") << "package" << "stall-body" << stalled + "the installer package." << true;
+        QTest::newRow("package closes early") << "package" << "close-early" << "" << false;
+    }
+
+    void faultServers()
+    {
+        QFETCH(QString, resource);
+        QFETCH(QString, fault);
+        QFETCH(QString, reason);
+        QFETCH(bool, closeWindow);
+
+        const QByteArray package = bigPackage();
+        LocalHttpServer server;
+        serveMirror(server, package, NodeMirror::checksumLine(package, kPackage));
+        const QString path = resource == QLatin1String("index") ? QStringLiteral("/dist/latest-v24.x/")
+                           : resource == QLatin1String("checksums") ? QStringLiteral("/dist/latest-v24.x/SHASUMS256.txt")
+                                                                    : QStringLiteral("/dist/latest-v24.x/node-v24.11.1.pkg");
+        LocalHttpServer::Route route = NodeMirror::fileRoute(resource == QLatin1String("package") ? package : QByteArray("node-v24.11.1.pkg\n"));
+        if (fault == QLatin1String("stall-headers"))
+            route.stallAfterBytes = 0;
+        else if (fault == QLatin1String("stall-body"))
+            route.stallAfterBytes = package.size() / 2;
+        else if (fault == QLatin1String("endless")) {
+            route.endless = true;
+            route.body = route.body.repeated(4096);  // whole chunks, so that it comes fast
+        }
+        else if (fault == QLatin1String("close-early"))
+            route.sendOnlyBytes = package.size() / 3;
+        server.setRoute(path, route);
+
+        Bench bench;
+        bench.environment.noDataTimeLimitMs = 500;
+        RecordingInstallerApp app(bench.arguments(server.url(QStringLiteral("/dist/latest-v24.x/")), {QStringLiteral("--dry-run")}),
+                                  bench.environment);
+        if (closeWindow)
+            QTimer::singleShot(200, &app, [&app] { app.window()->close(); });
+        QVERIFY(app.runToEnd(30000));  // far beyond the limit: a hang fails here
+
+        const QStringList log = readLogMessages(bench.logPath);
+        const QString prefix = QStringLiteral("Node.js installation failed.\n\n");
+        if (reason.isEmpty())
+            QVERIFY2(log.last().startsWith(prefix) && log.last().size() > prefix.size() + 10, qPrintable(log.last()));
+        else
+            QCOMPARE(log.last(), prefix + reason.arg(server.url(path).toString()));
+        QVERIFY(packagesIn(bench.temp).isEmpty());
+        QCOMPARE(app.alerts().size(), 1);
+        QVERIFY(app.alerts().first().critical);
+        QCOMPARE(app.alerts().first().informativeText, log.last() + QStringLiteral("\n\nLog: ") + bench.logPath);
+        QCOMPARE(app.titleLabel()->text(), QStringLiteral("Node.js setup failed"));
+        QVERIFY(!QFile::exists(bench.openRecord));
+        QCOMPARE(app.terminations(), 1);
+    }
+
+    // A TMPDIR that names no folder stays that name, so the run can say which folder is
+    // missing instead of writing the package to a relative path.
+    void temporaryFolderFromTheEnvironment()
+    {
+        const bool wasSet = qEnvironmentVariableIsSet("TMPDIR");
+        const QByteArray saved = qgetenv("TMPDIR");
+        qputenv("TMPDIR", "/nonexistent/plm-tmp");
+        const QString taken = RunEnvironment::system().temporaryDirectory;
+        if (wasSet)
+            qputenv("TMPDIR", saved);
+        else
+            qunsetenv("TMPDIR");
+        QCOMPARE(taken, QStringLiteral("/nonexistent/plm-tmp"));
+        QVERIFY_THROWS_EXCEPTION(RuntimeError, usableTemporaryDirectory(taken));
     }
 
     void logFolderCannotBeMade()

@@ -1,5 +1,6 @@
 #include "FakeProgram.h"
 #include "InstallLog.h"
+#include "InstallPipeline.h"
 #include "LogReader.h"
 #include "NodeVerification.h"
 #include "ProcessRunner.h"
@@ -10,6 +11,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+using namespace NodeSetup;
 
 class TestSetupProcess : public QObject
 {
@@ -83,6 +85,22 @@ private slots:
         QCOMPARE(result.status, 0);
         QCOMPARE(result.output.size(), 3000000 + 6);
         QVERIFY(result.output.endsWith(QStringLiteral("x\ndone\n")));
+
+        // The same amount with one byte that is not UTF-8 at its very end: no text at all,
+        // and still the real status.
+        const QString bigBad = program(QStringLiteral("bigbad"), QStringLiteral("head -c 3000000 /dev/zero | tr '\\0' x; printf '\\377'; exit 6"));
+        const ProcessResult bad = runProcess(bigBad, {});
+        QCOMPARE(bad.status, 6);
+        QCOMPARE(bad.output, QString());
+    }
+
+    // A child that does not end in time is stopped; whatever waits on it goes on.
+    void aChildPastItsTimeLimitIsStopped()
+    {
+        const QString hanging = program(QStringLiteral("hang"), QStringLiteral("echo started; exec sleep 60"));
+        const ProcessResult result = runProcess(hanging, {}, 300);
+        QCOMPARE(result.status, 9);  // SIGKILL
+        QCOMPARE(result.output, QStringLiteral("The program \u201C%1\u201D did not end within 0.3 seconds and was stopped.").arg(hanging));
     }
 
     void verification_data()
@@ -125,7 +143,9 @@ private slots:
         const QString envPath = candidates.last();
         QString answered;
         try {
-            answered = verifyNode(candidates, envPath, log);
+            answered = verifyNode(candidates, envPath, [&log](const QString& executable, const ProcessResult& result) {
+                log.log(verificationEntry(executable, result));
+            });
             QVERIFY(!expected.isEmpty());
         } catch (const RuntimeError& error) {
             QVERIFY(expected.isEmpty());

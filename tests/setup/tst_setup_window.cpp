@@ -11,6 +11,8 @@
 #include <QThread>
 #include <QtTest>
 
+using namespace NodeSetup;
+
 namespace {
 
 RunEnvironment noPrograms()

@@ -59,7 +59,7 @@ private:
         head += "Content-Type: " + m_route.contentType + "\r\n";
         if (!m_route.redirectTo.isEmpty())
             head += "Location: " + m_route.redirectTo + "\r\n";
-        if (m_route.sendContentLength)
+        if (m_route.sendContentLength && !m_route.endless)
             head += "Content-Length: " + QByteArray::number(m_route.body.size()) + "\r\n";
         head += "Connection: close\r\n\r\n";
         m_socket->write(head);
@@ -83,15 +83,22 @@ private:
     {
         if (!m_answered || m_dropping || m_socket->bytesToWrite() > 0 || m_waiting)
             return;
-        if (m_offset >= m_route.body.size()) {
+        constexpr qsizetype kChunk = 64 * 1024;
+        if (m_route.stallAfterBytes >= 0 && m_offset >= m_route.stallAfterBytes)
+            return;  // the connection stays open, silent
+        if (m_route.endless && !m_route.body.isEmpty())
+            m_offset %= m_route.body.size();
+        else if (m_offset >= m_route.body.size()) {
             m_socket->disconnectFromHost();
             return;
         }
-        constexpr qsizetype kChunk = 64 * 1024;
         const auto write = [this] {
             m_waiting = false;
-            m_socket->write(m_route.body.mid(m_offset, kChunk));
-            m_offset += kChunk;
+            qsizetype size = kChunk;
+            if (m_route.stallAfterBytes >= 0)
+                size = qMin(size, m_route.stallAfterBytes - m_offset);
+            m_socket->write(m_route.body.mid(m_offset, size));
+            m_offset += size;
         };
         if (m_route.chunkDelayMs > 0 && m_offset > 0) {
             m_waiting = true;

@@ -27,6 +27,8 @@ public:
         bool dropAfterHeaders = false;   // close the connection mid-transfer
         QByteArray redirectTo;           // with a 3xx status: the Location header
         qsizetype sendOnlyBytes = -1;    // >= 0: announce the whole body, send this much, close
+        qsizetype stallAfterBytes = -1;  // >= 0: send this much of the body, then nothing, never closing
+        bool endless = false;            // the body over and over, no length announced, never ending
     };
 
     LocalHttpServer();

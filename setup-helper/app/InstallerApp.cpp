@@ -15,6 +15,8 @@
 
 #include <cmath>
 
+namespace NodeSetup {
+
 namespace {
 
 constexpr int kWindowWidth = 520;
@@ -68,7 +70,7 @@ InstallerApp::~InstallerApp()
 
 Options InstallerApp::parseOptions(const QStringList& arguments)
 {
-    return ::parseOptions(arguments);
+    return NodeSetup::parseOptions(arguments);
 }
 
 void InstallerApp::applicationDidFinishLaunching()
@@ -185,8 +187,10 @@ void InstallerApp::finish(bool success, const QString& message)
         }
         if (success && options.reopen) {
             m_log.log(QStringLiteral("Reopening Pelmora: ") + options.appPath);
-            m_environment.run(m_environment.programs.open, {options.appPath});
+            m_environment.run(m_environment.programs.open, {options.appPath}, SetupConstants::kProgramAnswerTimeLimitMs);
         }
         m_terminate();
     });
 }
+
+} // namespace NodeSetup

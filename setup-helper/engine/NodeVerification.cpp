@@ -1,7 +1,8 @@
 #include "NodeVerification.h"
 
-#include "InstallLog.h"
 #include "SetupErrors.h"
+
+namespace NodeSetup {
 
 QStringList verificationArguments(const QString& executable, const QString& envPath)
 {
@@ -10,15 +11,17 @@ QStringList verificationArguments(const QString& executable, const QString& envP
     return {QStringLiteral("--version")};
 }
 
-QString verifyNode(const QStringList& candidates, const QString& envPath, const InstallLog& log,
-                   const ProcessRunnerFunction& run)
+QString verifyNode(const QStringList& candidates, const QString& envPath, const VerificationAttemptHandler& attemptHandler,
+                   const ProcessRunnerFunction& run, int timeLimitMs)
 {
     for (const QString& executable : candidates) {
-        const ProcessResult result = run(executable, verificationArguments(executable, envPath));
-        log.log(QStringLiteral("Verify %1: exit=%2 output=%3")
-                    .arg(executable, QString::number(result.status), result.output.trimmed()));
+        const ProcessResult result = run(executable, verificationArguments(executable, envPath), timeLimitMs);
+        if (attemptHandler)
+            attemptHandler(executable, result);
         if (result.status == 0)
             return executable;
     }
     throw RuntimeError(QStringLiteral("Node.js was installed, but Pelmora could not verify node --version."));
 }
+
+} // namespace NodeSetup

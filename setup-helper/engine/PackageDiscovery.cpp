@@ -1,10 +1,10 @@
 #include "PackageDiscovery.h"
 
-#include "HttpTransfer.h"
-#include "InstallLog.h"
 #include "SetupErrors.h"
 
 #include <sys/utsname.h>
+
+namespace NodeSetup {
 
 namespace {
 
@@ -82,12 +82,12 @@ QByteArray machineHardwareName()
     return QByteArray(names.machine);
 }
 
-QString latestPackageName(const QUrl& directory, const QString& architecture, const InstallLog& log)
+QString latestPackageName(QStringView page, QStringView architecture)
 {
-    const QString page = fetchText(directory);
     const std::optional<QString> name = findPackageName(page, architecture);
     if (!name)
         throw RuntimeError(QStringLiteral("Unable to locate a Node.js macOS installer package."));
-    log.log(QStringLiteral("Selected installer for %1: %2").arg(architecture, *name));
     return *name;
 }
+
+} // namespace NodeSetup

@@ -18,6 +18,8 @@ class QMessageBox;
 class QProgressBar;
 class QWidget;
 
+namespace NodeSetup {
+
 // The setup helper's application object: owns the options and the status window, and
 // carries every step of the one run. Controls are touched on the main thread only; the
 // status operations and finish may be called from any thread and post their changes to
@@ -74,3 +76,5 @@ private:
     QProgressBar* m_progress = nullptr;
     QLabel* m_logLabel = nullptr;
 };
+
+} // namespace NodeSetup

@@ -3,6 +3,8 @@
 #include <QDateTime>
 #include <QString>
 
+namespace NodeSetup {
+
 // The plain-text install log: one entry per call, "yyyy-MM-dd HH:mm:ss +0000" (UTC), a blank,
 // the message, a line feed. No handle is kept: every entry opens, appends and closes.
 class InstallLog
@@ -25,3 +27,5 @@ public:
 private:
     QString m_path;
 };
+
+} // namespace NodeSetup

@@ -4,6 +4,8 @@
 
 #include <functional>
 
+namespace NodeSetup {
+
 // How one run ended, as the final report tells it.
 struct RunOutcome
 {
@@ -28,3 +30,5 @@ struct FinishReport
 };
 
 FinishReport finishReport(bool success, bool dryRun, const QString& message, const QString& logPath);
+
+} // namespace NodeSetup

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+namespace NodeSetup {
+
 // The one line of AppleScript that has the system installer install a package with
 // administrator rights:
 //   do shell script "/usr/sbin/installer -pkg " & quoted form of "PATH" & " -target /" with administrator privileges
@@ -10,6 +12,4 @@
 // "quoted form of" then makes it one single-quoted word for the shell. Pure.
 QString buildInstallScript(const QString& packagePath);
 
-// The path inside such a literal back as it was; "" with ok false for text that is not
-// a valid literal body (a lone backslash, an unescaped quote). Pure.
-QString unescapeAppleScriptString(const QString& literalBody, bool* ok = nullptr);
+} // namespace NodeSetup

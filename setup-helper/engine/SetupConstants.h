@@ -3,6 +3,8 @@
 #include <QString>
 #include <QStringList>
 
+namespace NodeSetup {
+
 // The product's fixed values: the programs the helper starts at their macOS paths and the
 // distribution directory it reads by default. Everything that starts a program takes its
 // path from a ProgramPaths value, so tests can point it at stand-ins.
@@ -17,6 +19,19 @@ inline QString defaultBaseURL()
 
 inline constexpr char kDefaultAppPath[] = "/Applications/PLM.app";
 inline constexpr char kChecksumListName[] = "SHASUMS256.txt";
+
+// A request fails when no data has arrived for this long, as the platform's own URL
+// loading does.
+inline constexpr int kNoDataTimeLimitMs = 60 * 1000;
+
+// The most that is read of the index page and of the checksum list; the real ones are a
+// few KiB. Past it a server is sending something else, and the run stops.
+inline constexpr qint64 kIndexPageByteLimit = qint64(8) * 1024 * 1024;
+inline constexpr qint64 kChecksumListByteLimit = qint64(4) * 1024 * 1024;
+
+// How long "node --version" and "open" may take: both answer at once when they work.
+// The installer has no limit, since its administrator prompt waits for the user.
+inline constexpr int kProgramAnswerTimeLimitMs = 30 * 1000;
 
 } // namespace SetupConstants
 
@@ -35,3 +50,5 @@ struct ProgramPaths
         QStringLiteral("/usr/bin/env"),
     };
 };
+
+} // namespace NodeSetup

@@ -4,6 +4,8 @@
 
 #include <exception>
 
+namespace NodeSetup {
+
 RunOutcome runToOutcome(const std::function<void()>& runInstall, bool dryRun)
 {
     QString description;
@@ -44,3 +46,5 @@ FinishReport finishReport(bool success, bool dryRun, const QString& message, con
     }
     return report;
 }
+
+} // namespace NodeSetup

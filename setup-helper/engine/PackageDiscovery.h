@@ -5,7 +5,7 @@
 
 #include <optional>
 
-class InstallLog;
+namespace NodeSetup {
 
 // baseURL with a "/" appended unless it already ends with one, parsed as a URL.
 // Throws RuntimeError when the text is not a valid absolute URL.
@@ -24,8 +24,8 @@ QString architectureWord(const QByteArray& machineHardwareName);
 // The machine field of uname(), or "" when it cannot be read.
 QByteArray machineHardwareName();
 
-// Reads the index page of the directory (strict UTF-8; a status of 400 or more is a
-// failure), finds the package, logs "Selected installer for <arch>: <name>" and returns
-// the name. Throws PlatformError/RuntimeError; RuntimeError "Unable to locate a Node.js
-// macOS installer package." when the page names none.
-QString latestPackageName(const QUrl& directory, const QString& architecture, const InstallLog& log);
+// The package the index page names (see findPackageName). Throws RuntimeError "Unable to
+// locate a Node.js macOS installer package." when it names none.
+QString latestPackageName(QStringView page, QStringView architecture);
+
+} // namespace NodeSetup

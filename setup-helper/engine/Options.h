@@ -4,6 +4,8 @@
 #include <QString>
 #include <QStringList>
 
+namespace NodeSetup {
+
 // The helper's command line, read once at start-up and only read afterwards.
 struct Options
 {
@@ -25,3 +27,5 @@ Options parseOptions(const QStringList& arguments);
 // homePath + "/Library/Application Support/Corvane Software/Pelmora/logs/nodejs-install-"
 // + now as "yyMMdd-HHmmss" + ".txt"
 QString defaultLogPath(const QDateTime& now, const QString& homePath);
+
+} // namespace NodeSetup

@@ -4,6 +4,8 @@
 
 #include <stdexcept>
 
+namespace NodeSetup {
+
 // Errors of the setup helper. Every fallible operation throws one of these and nothing
 // between the failing step and the run's work item catches it; the work item shows
 // description() to the user. std::exception::what() carries the same text as UTF-8.
@@ -34,3 +36,5 @@ class PlatformError : public SetupError
 public:
     using SetupError::SetupError;
 };
+
+} // namespace NodeSetup

@@ -9,6 +9,8 @@
 #include <filesystem>
 #include <system_error>
 
+namespace NodeSetup {
+
 void InstallLog::prepareLog() const
 {
     const QString folder = QFileInfo(m_path).path();
@@ -41,3 +43,5 @@ void InstallLog::log(const QString& message) const noexcept
         // Logging never stops a run.
     }
 }
+
+} // namespace NodeSetup

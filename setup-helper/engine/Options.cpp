@@ -4,6 +4,8 @@
 
 #include <QDir>
 
+namespace NodeSetup {
+
 QString defaultLogPath(const QDateTime& now, const QString& homePath)
 {
     return homePath + QStringLiteral("/Library/Application Support/Corvane Software/Pelmora/logs/nodejs-install-")
@@ -49,3 +51,5 @@ Options parseOptions(const QStringList& arguments)
 {
     return parseOptions(arguments, QDateTime::currentDateTime(), QDir::homePath());
 }
+
+} // namespace NodeSetup

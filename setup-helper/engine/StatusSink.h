@@ -2,6 +2,8 @@
 
 #include <QString>
 
+namespace NodeSetup {
+
 // Where the pipeline reports what it is doing. The window implements it (posting every
 // change to the main thread, so any thread may call it); tests record the calls.
 class StatusSink
@@ -13,3 +15,5 @@ public:
 protected:
     ~StatusSink() = default;
 };
+
+} // namespace NodeSetup

@@ -1,0 +1,266 @@
+#include "HttpTransfer.h"
+
+#include "SetupErrors.h"
+#include "Sha256.h"
+
+#include <QEventLoop>
+#include <QFile>
+#include <QFileInfo>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QStringDecoder>
+#include <QTemporaryFile>
+#include <QTimer>
+
+#include <cerrno>
+#include <memory>
+#include <optional>
+
+#include <unistd.h>
+
+namespace NodeSetup {
+
+namespace {
+
+QString urlText(const QUrl& url)
+{
+    return url.toString(QUrl::FullyEncoded);
+}
+
+// Writes all of bytes to the file descriptor; 0, or the system's error number. QFile
+// reports a write that stopped part-way (a full disk) without the system's reason.
+int writeAll(int fd, QByteArrayView bytes)
+{
+    qsizetype done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.data() + done, size_t(bytes.size() - done));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return errno;
+        }
+        done += n;
+    }
+    return 0;
+}
+
+QString secondsText(int milliseconds)
+{
+    return QString::number(milliseconds / 1000.0);
+}
+
+// The HTTP status once the reply's head is in, if it says the request failed.
+std::optional<int> failedHttpStatus(const QNetworkReply& reply)
+{
+    const QVariant code = reply.attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (code.isValid() && code.toInt() >= 400)
+        return code.toInt();
+    return std::nullopt;
+}
+
+// The body length the server announced, when the bytes read must add up to it: Qt
+// decodes a compressed body, whose announced length is that of the compressed form.
+std::optional<qint64> announcedLength(const QNetworkReply& reply)
+{
+    const QVariant length = reply.header(QNetworkRequest::ContentLengthHeader);
+    if (!length.isValid())
+        return std::nullopt;
+    const QByteArray encoding = reply.rawHeader("Content-Encoding").trimmed().toLower();
+    if (!encoding.isEmpty() && encoding != "identity")
+        return std::nullopt;
+    return length.toLongLong();
+}
+
+// One request on this thread: the reply, a loop that runs until it ends, and a watch
+// that aborts it when no data has arrived for the limit.
+class Transfer
+{
+public:
+    Transfer(const QUrl& url, int noDataTimeLimitMs) : m_url(url), m_limitMs(noDataTimeLimitMs)
+    {
+        m_reply.reset(m_manager.get(QNetworkRequest(url)));
+        m_watch.setSingleShot(true);
+        QObject::connect(&m_watch, &QTimer::timeout, &m_loop, [this] {
+            m_timedOut = true;
+            m_reply->abort();
+        });
+        const auto dataArrived = [this] { m_watch.start(m_limitMs); };
+        QObject::connect(m_reply.get(), &QNetworkReply::metaDataChanged, &m_loop, dataArrived);
+        QObject::connect(m_reply.get(), &QNetworkReply::readyRead, &m_loop, dataArrived);
+        QObject::connect(m_reply.get(), &QNetworkReply::redirected, &m_loop, dataArrived);
+        QObject::connect(m_reply.get(), &QNetworkReply::finished, &m_loop, &QEventLoop::quit);
+    }
+
+    QNetworkReply& reply() { return *m_reply; }
+    QEventLoop& loop() { return m_loop; }
+
+    void run()
+    {
+        m_watch.start(m_limitMs);
+        if (!m_reply->isFinished())
+            m_loop.exec();
+        m_watch.stop();
+    }
+
+    // Ends the transfer early; the caller has its own reason.
+    void refuse()
+    {
+        m_refused = true;
+        if (m_reply->isRunning())
+            m_reply->abort();
+    }
+
+    // Throws for a reply that ended badly: a time-out first, then a failing HTTP status
+    // (Qt also flags those as errors, with a less helpful text), then transport errors,
+    // then a body shorter than the length the server announced.
+    void throwIfFailed(const QString& what, qint64 bodyBytes) const
+    {
+        if (m_timedOut) {
+            throw PlatformError(QStringLiteral("No data arrived from %1 for %2 seconds while fetching %3.")
+                                    .arg(urlText(m_url), secondsText(m_limitMs), what));
+        }
+        if (const auto status = failedHttpStatus(*m_reply)) {
+            throw RuntimeError(
+                QStringLiteral("The server answered %1 for %2.").arg(QString::number(*status), urlText(m_url)));
+        }
+        if (m_reply->error() != QNetworkReply::NoError)
+            throw PlatformError(m_reply->errorString());
+        // Qt takes a connection closed early for the end of the body.
+        const std::optional<qint64> announced = announcedLength(*m_reply);
+        if (announced && *announced != bodyBytes) {
+            throw PlatformError(QStringLiteral("The transfer from %1 ended after %2 of %3 bytes.")
+                                    .arg(urlText(m_url), QString::number(bodyBytes), QString::number(*announced)));
+        }
+    }
+
+    bool refused() const { return m_refused; }
+
+private:
+    QUrl m_url;
+    int m_limitMs;
+    QNetworkAccessManager m_manager;
+    std::unique_ptr<QNetworkReply> m_reply;
+    QEventLoop m_loop;
+    QTimer m_watch;
+    bool m_timedOut = false;
+    bool m_refused = false;
+};
+
+} // namespace
+
+QByteArray fetchBytes(const QUrl& url, const QString& what, qint64 maxBytes, int noDataTimeLimitMs)
+{
+    Transfer transfer(url, noDataTimeLimitMs);
+    QNetworkReply& reply = transfer.reply();
+    reply.setReadBufferSize(qMin<qint64>(maxBytes + 1, kDownloadReadBufferBytes));
+    QByteArray body;
+    bool tooLarge = false;
+    const auto take = [&] {
+        if (tooLarge || !reply.isOpen())  // an aborted reply is closed
+            return;
+        body += reply.readAll();
+        if (body.size() > maxBytes) {
+            tooLarge = true;
+            body.clear();
+            transfer.refuse();
+        }
+    };
+    QObject::connect(&reply, &QNetworkReply::readyRead, &transfer.loop(), take);
+    transfer.run();
+    take();
+    if (tooLarge && !failedHttpStatus(reply)) {
+        throw RuntimeError(QStringLiteral("%1 at %2 is larger than %3 MiB, so it was not read further.")
+                               .arg(what.left(1).toUpper() + what.mid(1), urlText(url),
+                                    QString::number(maxBytes / (qint64(1024) * 1024))));
+    }
+    transfer.throwIfFailed(what, body.size());
+    return body;
+}
+
+QString fetchText(const QUrl& url, const QString& what, qint64 maxBytes, int noDataTimeLimitMs)
+{
+    const QByteArray body = fetchBytes(url, what, maxBytes, noDataTimeLimitMs);
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom);
+    QString text = decoder(body);
+    if (decoder.hasError())
+        throw PlatformError(QStringLiteral("The page at %1 is not valid UTF-8 text.").arg(urlText(url)));
+    return text;
+}
+
+DownloadedFile download(const QUrl& source, const QString& destination, const ProgressHandler& progressHandler,
+                        int noDataTimeLimitMs)
+{
+    const QFileInfo destinationInfo(destination);
+    const auto cannotWrite = [&](const QString& reason) {
+        return PlatformError(QStringLiteral("The installer package could not be written to %1: %2.").arg(destination, reason));
+    };
+    // Private (0600) and in the destination's folder, so the final move is a rename.
+    QTemporaryFile partial(destinationInfo.absolutePath() + QStringLiteral("/.") + destinationInfo.fileName()
+                           + QStringLiteral(".XXXXXX.part"));
+    if (!partial.open())
+        throw cannotWrite(partial.errorString());
+    const int out = partial.handle();
+
+    Transfer transfer(source, noDataTimeLimitMs);
+    QNetworkReply& reply = transfer.reply();
+    reply.setReadBufferSize(kDownloadReadBufferBytes);
+
+    DownloadedFile result;
+    Sha256 hash;
+    QString writeError;
+    // Writes and hashes one piece; the hash covers exactly the bytes on disk.
+    const auto store = [&](const QByteArray& piece) {
+        if (const int error = writeAll(out, piece)) {
+            writeError = qt_error_string(error);
+            return false;
+        }
+        hash.addData(piece);
+        result.bytes += piece.size();
+        return true;
+    };
+    // Progress is counted here rather than taken from Qt's downloadProgress, which Qt
+    // holds back to a few signals per second and ends with a made-up total.
+    QObject::connect(&reply, &QNetworkReply::readyRead, &transfer.loop(), [&] {
+        if (transfer.refused()) {
+            reply.readAll();
+            return;
+        }
+        if (failedHttpStatus(reply)) {  // the error page is not wanted
+            reply.readAll();
+            transfer.refuse();
+            return;
+        }
+        if (!store(reply.readAll())) {
+            transfer.refuse();
+            return;
+        }
+        const std::optional<qint64> total = announcedLength(reply);
+        if (total && *total > 0 && progressHandler)
+            progressHandler(double(result.bytes) / double(*total));
+    });
+    transfer.run();
+
+    if (!writeError.isEmpty())
+        throw cannotWrite(writeError);
+    if (!transfer.refused() && reply.isOpen() && !store(reply.readAll()))
+        throw cannotWrite(writeError);
+    transfer.throwIfFailed(QStringLiteral("the installer package"), result.bytes);
+    if (!QFile::exists(partial.fileName()))
+        throw RuntimeError(QStringLiteral("Download did not produce an installer file."));
+
+    if (QFile::exists(destination) || destinationInfo.isSymLink()) {
+        QFile existing(destination);
+        if (!existing.remove()) {
+            throw PlatformError(QStringLiteral("The existing file %1 could not be removed: %2")
+                                    .arg(destination, existing.errorString()));
+        }
+    }
+    if (!partial.rename(destination))
+        throw PlatformError(QStringLiteral("The download could not be moved to %1: %2").arg(destination, partial.errorString()));
+    partial.setAutoRemove(false);  // it is the destination now
+    result.sha256 = hash.hexResult();
+    return result;
+}
+
+} // namespace NodeSetup

@@ -1,0 +1,50 @@
+#pragma once
+
+#include "SetupConstants.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QUrl>
+
+#include <functional>
+
+namespace NodeSetup {
+
+// Transfers run on the calling thread: each call makes its own QNetworkAccessManager and
+// runs a local event loop until the reply ends, so the caller may be any thread with no
+// event loop of its own (the pipeline's background thread). Redirects and proxies are
+// Qt's defaults. Every call fails when no data has arrived for noDataTimeLimitMs. A
+// reply with HTTP status 400 or more is a failure (RuntimeError "The server answered N
+// for URL."), a transport failure a PlatformError. `what` names the resource in the
+// failure sentences ("the index page").
+
+// The whole body of a small resource; more than maxBytes is a RuntimeError.
+QByteArray fetchBytes(const QUrl& url, const QString& what, qint64 maxBytes,
+                      int noDataTimeLimitMs = SetupConstants::kNoDataTimeLimitMs);
+
+// The same as strictly decoded UTF-8; a body that is not UTF-8 is a PlatformError.
+QString fetchText(const QUrl& url, const QString& what, qint64 maxBytes,
+                  int noDataTimeLimitMs = SetupConstants::kNoDataTimeLimitMs);
+
+// Called with the fraction of the announced length received so far.
+using ProgressHandler = std::function<void(double fraction)>;
+
+// What a completed download left at its destination.
+struct DownloadedFile
+{
+    qint64 bytes = 0;
+    QByteArray sha256;  // of exactly the bytes written, 64 lower-case hex digits
+};
+
+// Streams source into destination: the body goes to a private temporary file in the
+// destination's folder (never whole into memory), hashed as it is written, and is moved
+// into place once complete, replacing an existing file. Calls progressHandler for every
+// piece when the server announced a length. On failure nothing of this transfer is left
+// behind, and a failed write names the destination and the system's reason.
+DownloadedFile download(const QUrl& source, const QString& destination, const ProgressHandler& progressHandler,
+                        int noDataTimeLimitMs = SetupConstants::kNoDataTimeLimitMs);
+
+// How much of the reply Qt may hold in memory before it stops reading from the socket.
+inline constexpr qint64 kDownloadReadBufferBytes = qint64(4) * 1024 * 1024;
+
+} // namespace NodeSetup

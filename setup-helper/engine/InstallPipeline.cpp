@@ -1,0 +1,166 @@
+#include "InstallPipeline.h"
+
+#include "HttpTransfer.h"
+#include "InstallScript.h"
+#include "NodeVerification.h"
+#include "PackageChecksum.h"
+#include "PackageDiscovery.h"
+#include "SetupErrors.h"
+#include "StatusSink.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <cmath>
+
+namespace NodeSetup {
+
+namespace {
+
+// Removes the package file when the step it guards fails, so that no unproven package
+// is left for anyone to run.
+class PackageFileGuard
+{
+public:
+    explicit PackageFileGuard(QString path) : m_path(std::move(path)) {}
+    ~PackageFileGuard()
+    {
+        if (!m_released)
+            QFile::remove(m_path);
+    }
+    PackageFileGuard(const PackageFileGuard&) = delete;
+    PackageFileGuard& operator=(const PackageFileGuard&) = delete;
+    void release() { m_released = true; }
+
+private:
+    QString m_path;
+    bool m_released = false;
+};
+
+} // namespace
+
+RunEnvironment RunEnvironment::system()
+{
+    RunEnvironment environment;
+    // TMPDIR as given: Qt's own temporary path turns a folder that does not exist into "".
+    const QString given = qEnvironmentVariable("TMPDIR");
+    environment.temporaryDirectory = given.isEmpty() ? QDir::tempPath() : given;
+    environment.machineHardwareName = NodeSetup::machineHardwareName();
+    return environment;
+}
+
+DownloadProgressStatus downloadProgressStatus(double fraction)
+{
+    // Neither value is clamped: a server sending more than it announced shows more.
+    const double hundredths = std::isfinite(fraction) ? std::trunc(fraction * 100) : 0;
+    return {QStringLiteral("Downloading Node.js installer... %1%").arg(QString::number(hundredths, 'f', 0)),
+            fraction * 70 + 10};
+}
+
+QString verificationEntry(const QString& executable, const ProcessResult& result)
+{
+    return QStringLiteral("Verify %1: exit=%2 output=%3")
+        .arg(executable, QString::number(result.status), result.output.trimmed());
+}
+
+QString usableTemporaryDirectory(const QString& folder)
+{
+    if (folder.isEmpty())
+        throw RuntimeError(QStringLiteral("No temporary folder is set, so the installer has nowhere to go."));
+    const QFileInfo info(folder);
+    if (!info.exists())
+        throw RuntimeError(QStringLiteral("The temporary folder \u201C%1\u201D does not exist.").arg(folder));
+    if (!info.isDir())
+        throw RuntimeError(QStringLiteral("The temporary folder \u201C%1\u201D is not a folder.").arg(folder));
+    if (!info.isWritable())
+        throw RuntimeError(QStringLiteral("The temporary folder \u201C%1\u201D cannot be written to.").arg(folder));
+    return QDir::cleanPath(info.absoluteFilePath());
+}
+
+InstallPipeline::InstallPipeline(const Options& options, const InstallLog& log, StatusSink& status,
+                                 RunEnvironment environment)
+    : m_options(options), m_log(log), m_status(status), m_environment(std::move(environment))
+{
+}
+
+void InstallPipeline::verifyChecksum(const QUrl& directory, const QString& packageName, const QByteArray& actualHex)
+{
+    const QUrl listUrl = directory.resolved(QUrl(QString::fromLatin1(SetupConstants::kChecksumListName)));
+    QByteArray list;
+    try {
+        list = fetchBytes(listUrl, QStringLiteral("the checksum list"), SetupConstants::kChecksumListByteLimit,
+                          m_environment.noDataTimeLimitMs);
+    } catch (const SetupError& error) {
+        throw RuntimeError(
+            QStringLiteral("The checksum list for the installer could not be read, so the installer was not trusted. %1")
+                .arg(error.description()));
+    }
+    requirePublishedChecksum(list, packageName, actualHex);
+    m_log.log(QStringLiteral("Verified SHA-256 of %1: %2").arg(packageName, QString::fromLatin1(actualHex)));
+}
+
+void InstallPipeline::runInstall()
+{
+    m_log.prepareLog();
+    m_log.log(m_options.dryRun ? QStringLiteral("Starting Node.js installation dry run.")
+                               : QStringLiteral("Starting Node.js installation."));
+    m_status.setStatus(QStringLiteral("Finding the latest Node.js installer..."), 5);
+
+    const QString architecture = architectureWord(m_environment.machineHardwareName);
+    const QUrl directory = normalizedBaseURL(m_options.baseURL);
+    const QString page = fetchText(directory, QStringLiteral("the index page"), SetupConstants::kIndexPageByteLimit,
+                                   m_environment.noDataTimeLimitMs);
+    const QString packageName = latestPackageName(page, architecture);
+    m_log.log(QStringLiteral("Selected installer for %1: %2").arg(architecture, packageName));
+
+    // The name never holds a '/', so it is one path component in both places.
+    QUrl packageURL = directory;
+    packageURL.setPath(directory.path(QUrl::FullyDecoded) + packageName, QUrl::DecodedMode);
+    const QString packageFile
+        = QDir(usableTemporaryDirectory(m_environment.temporaryDirectory)).filePath(packageName);
+
+    m_status.setStatus(QStringLiteral("Downloading ") + packageName + QStringLiteral("..."), 10);
+    m_log.log(QStringLiteral("Downloading installer: ") + packageURL.toString(QUrl::FullyEncoded));
+    const DownloadedFile downloaded = download(
+        packageURL, packageFile,
+        [this](double fraction) {
+            const DownloadProgressStatus progress = downloadProgressStatus(fraction);
+            m_status.setStatus(progress.text, progress.percent);
+        },
+        m_environment.noDataTimeLimitMs);
+    m_log.log(QStringLiteral("Downloaded installer to: ") + packageFile);
+
+    // Downloaded code is not handed to the installer unproven; dry runs prove it too.
+    // The digest is of the very bytes that were written to the file.
+    PackageFileGuard unproven(packageFile);
+    verifyChecksum(directory, packageName, downloaded.sha256);
+    unproven.release();
+
+    if (m_options.dryRun) {
+        m_log.log(QStringLiteral("DRY RUN: installer was not started."));
+        QFile::remove(packageFile);
+        m_status.setStatus(QStringLiteral("Dry run completed. Installer was downloaded but not installed."), 100);
+        return;
+    }
+
+    m_status.setIndeterminate(QStringLiteral("Waiting for administrator approval..."));
+    m_log.log(QStringLiteral("Running privileged installer."));
+    const ProcessResult installer = m_environment.run(
+        m_environment.programs.osascript, {QStringLiteral("-e"), buildInstallScript(packageFile)}, kNoTimeLimit);
+    m_log.log(QStringLiteral("Installer exit code: ") + QString::number(installer.status));
+    if (!installer.output.isEmpty())
+        m_log.log(QStringLiteral("Installer output:\n") + installer.output);
+    if (installer.status != 0)
+        throw RuntimeError(QStringLiteral("The Node.js installer did not complete. See the log for details."));
+    QFile::remove(packageFile);
+
+    m_status.setIndeterminate(QStringLiteral("Verifying Node.js installation..."));
+    const QString node = verifyNode(
+        m_environment.programs.nodeCandidates, m_environment.programs.env,
+        [this](const QString& executable, const ProcessResult& result) { m_log.log(verificationEntry(executable, result)); },
+        m_environment.run);
+    m_log.log(QStringLiteral("Node.js verified: ") + node);
+}
+
+} // namespace NodeSetup

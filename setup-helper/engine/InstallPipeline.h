@@ -1,0 +1,66 @@
+#pragma once
+
+#include "InstallLog.h"
+#include "Options.h"
+#include "ProcessRunner.h"
+#include "SetupConstants.h"
+
+#include <QByteArray>
+#include <QString>
+
+namespace NodeSetup {
+
+class StatusSink;
+
+// What a run takes from the machine. system() gives the product's values; tests hand in
+// stand-in programs, a folder of their own, another architecture and short time limits.
+struct RunEnvironment
+{
+    ProgramPaths programs;
+    QString temporaryDirectory;
+    QByteArray machineHardwareName;
+    ProcessRunnerFunction run = runProcess;
+    int noDataTimeLimitMs = SetupConstants::kNoDataTimeLimitMs;
+
+    static RunEnvironment system();
+};
+
+// The status text and bar percent shown for a download that has reached this fraction:
+// "Downloading Node.js installer... " + whole percent + "%", and 10 + 70 * fraction.
+struct DownloadProgressStatus
+{
+    QString text;
+    double percent = 0;
+};
+DownloadProgressStatus downloadProgressStatus(double fraction);
+
+// The log entry for one verification candidate: "Verify <executable>: exit=<status>
+// output=<output without white space at both ends>".
+QString verificationEntry(const QString& executable, const ProcessResult& result);
+
+// The temporary folder as an absolute path. Throws RuntimeError naming it when it is
+// not given, does not exist, is no folder or cannot be written to.
+QString usableTemporaryDirectory(const QString& folder);
+
+// One installation of Node.js (or a dry run that stops before the installer): finds the
+// package, downloads it into the temporary folder while hashing it, proves its checksum,
+// has the system installer install it through osascript, removes it and verifies
+// Node.js. It alone writes the run's log entries and status texts; the pieces it calls
+// report to it and throw. Fails by throwing (see SetupErrors.h).
+class InstallPipeline
+{
+public:
+    InstallPipeline(const Options& options, const InstallLog& log, StatusSink& status, RunEnvironment environment);
+
+    void runInstall();
+
+private:
+    void verifyChecksum(const QUrl& directory, const QString& packageName, const QByteArray& actualHex);
+
+    const Options& m_options;
+    const InstallLog& m_log;
+    StatusSink& m_status;
+    RunEnvironment m_environment;
+};
+
+} // namespace NodeSetup

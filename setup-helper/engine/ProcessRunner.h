@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+namespace NodeSetup {
+
+// What a finished child reported: its exit code (or the number of the signal that ended
+// it), and everything it wrote to standard output and standard error in arrival order.
+struct ProcessResult
+{
+    int status = 0;
+    QString output;
+};
+
+// No limit: the installer waits for as long as its administrator prompt stays open.
+inline constexpr int kNoTimeLimit = -1;
+
+// Starts executable (an absolute path, no shell) with arguments, collects its merged
+// output while it runs and waits for it to end, without an event loop. Never fails: a
+// program that cannot be started gives status 127 and the reason as output; output that
+// is not UTF-8 gives "". A child still running after timeLimitMs is killed; its result
+// is then the signal's number and a sentence that says so. Keeps no state, so any thread
+// may call it.
+ProcessResult runProcess(const QString& executable, const QStringList& arguments, int timeLimitMs = kNoTimeLimit);
+
+using ProcessRunnerFunction = std::function<ProcessResult(const QString&, const QStringList&, int)>;
+
+} // namespace NodeSetup
