@@ -5,6 +5,7 @@
 #include "NodeVerification.h"
 #include "PackageChecksum.h"
 #include "PackageDiscovery.h"
+#include "PackageSignature.h"
 #include "SetupErrors.h"
 #include "StatusSink.h"
 
@@ -47,6 +48,16 @@ void InstallPipeline::runInstall()
     download(packageURL, packageFile, m_log, m_status);
     // Downloaded code is not handed to the installer unproven; dry runs prove it too.
     verifyPackageChecksum(directory, packageName, packageFile, m_log);
+    // The checksum came from the same server; the publisher's signature did not.
+    m_status.setStatus(QStringLiteral("Checking the installer's signature..."), 80);
+    for (const SignatureCheck& check : signatureChecks(m_environment.programs, packageFile)) {
+        const ProcessResult answer = m_environment.run(check.program, check.arguments);
+        m_log.log(signatureLogEntry(check, answer));
+        if (const auto refusal = check.judge(answer, check.program, SetupConstants::expectedPackagePublisher())) {
+            QFile::remove(packageFile);  // never leave an unproven package for anyone to run
+            throw RuntimeError(*refusal);
+        }
+    }
 
     if (m_options.dryRun) {
         m_log.log(QStringLiteral("DRY RUN: installer was not started."));

@@ -25,9 +25,10 @@ struct RunEnvironment
 };
 
 // One installation of Node.js (or a dry run that stops before the installer): finds the
-// package, downloads it into the temporary folder, proves its checksum, has the system
-// installer install it through osascript, removes it and verifies Node.js. Reports
-// through the status sink and the log; fails by throwing (see SetupErrors.h).
+// package, downloads it into the temporary folder, proves its checksum and its publisher's
+// signature, has the system installer install it through osascript, removes it and
+// verifies Node.js. Reports through the status sink and the log; fails by throwing (see
+// SetupErrors.h).
 class InstallPipeline
 {
 public:
