@@ -2,6 +2,7 @@
 #include "LogReader.h"
 #include "NodeMirror.h"
 #include "SetupRun.h"
+#include "SignatureStandIns.h"
 #include "TestMain.h"
 
 #include <QCryptographicHash>
@@ -87,33 +88,6 @@ sys.exit(%4)
     return FakeProgram::write(dir, QStringLiteral("osascript"), QStringLiteral("exec /usr/bin/python3 - \"$@\" <<'PY'\n") + python + QStringLiteral("\nPY"));
 }
 
-// What the two signature entries say when the stand-ins in bin find the package signed.
-QStringList signedEntries(const QString& bin, const QString& packageFile)
-{
-    const QString publisher = SetupConstants::expectedPackagePublisher();
-    return {QStringLiteral("Signature check: %1/pkgutil --check-signature %2 (exit code 0)\n"
-                           "Package \"node-v24.11.1.pkg\":\n"
-                           "   Status: signed by a developer certificate issued by Apple for distribution\n"
-                           "   Notarization: trusted by the Apple notary service\n"
-                           "   Signed with a trusted timestamp on: 2025-11-11 20:20:38 +0000\n"
-                           "   Certificate Chain:\n"
-                           "    1. %3\n"
-                           "       Expires: 2027-02-01 22:12:15 +0000\n"
-                           "       SHA256 Fingerprint:\n"
-                           "           9A 5B 2E 11 7C 40 D3 88 6F 0E 52 A1 3B C9 74 2D 60 18 E5 FA 0C 97\n"
-                           "           43 B6 D2 71 8E 35 A9 0F 6C 12\n"
-                           "       ------------------------------------------------------------------------\n"
-                           "    2. Developer ID Certification Authority\n"
-                           "       Expires: 2031-09-17 00:00:00 +0000\n"
-                           "       ------------------------------------------------------------------------\n"
-                           "    3. Apple Root CA\n"
-                           "       Expires: 2035-02-09 21:40:36 +0000")
-                .arg(bin, packageFile, publisher),
-            QStringLiteral("Signature check: %1/spctl --assess --type install -v %2 (exit code 0)\n"
-                           "%2: accepted\nsource=Notarized Developer ID\norigin=%3")
-                .arg(bin, packageFile, publisher)};
-}
-
 QString readText(const QString& path)
 {
     QFile file(path);
@@ -156,12 +130,13 @@ class TestSetupPipeline : public QObject
             environment.programs.nodeCandidates = {bin + QStringLiteral("/node1"), bin + QStringLiteral("/node2"),
                                                    bin + QStringLiteral("/node3"), bin + QStringLiteral("/env")};
             environment.programs.env = bin + QStringLiteral("/env");
-            // The signature stand-ins read their case and publisher from files beside them.
-            for (const char* name : {"pkgutil", "spctl"})
-                QFile::copy(QStringLiteral(PLM_TEST_FIXTURES "/package-signature/") + QLatin1String(name), bin + QLatin1Char('/') + QLatin1String(name));
+            QVERIFY(SignatureStandIns::install(bin));
             environment.programs.pkgutil = bin + QStringLiteral("/pkgutil");
             environment.programs.spctl = bin + QStringLiteral("/spctl");
-            writeBeside(QStringLiteral("signature-publisher"), SetupConstants::expectedPackagePublisher());
+        }
+        QStringList signedEntries(const QString& packageFile) const
+        {
+            return SignatureStandIns::signedEntries(environment.programs.pkgutil, environment.programs.spctl, packageFile);
         }
         void writeBeside(const QString& name, const QString& text) const
         {
@@ -202,7 +177,7 @@ private slots:
                               QStringLiteral("Downloading installer: ") + packageURL,
                               QStringLiteral("Downloaded installer to: ") + bench.temp + QStringLiteral("/node-v24.11.1.pkg"),
                               QStringLiteral("Verified SHA-256 of node-v24.11.1.pkg: ") + sha256(package)}
-                 + signedEntries(bench.bin, bench.temp + QStringLiteral("/node-v24.11.1.pkg"))
+                 + bench.signedEntries(bench.temp + QStringLiteral("/node-v24.11.1.pkg"))
                  + QStringList{QStringLiteral("DRY RUN: installer was not started."),
                               QStringLiteral("Node.js installer dry run completed. Nothing was installed."),
                               QStringLiteral("Reopening Pelmora: /Applications/PLM.app")}));
@@ -286,7 +261,7 @@ private slots:
                                 QStringLiteral("Downloading installer: ") + server.url(QStringLiteral("/dist/latest-v24.x/node-v24.11.1.pkg")).toString(),
                                 QStringLiteral("Downloaded installer to: ") + packageFile,
                                 QStringLiteral("Verified SHA-256 of node-v24.11.1.pkg: ") + sha256(package)};
-        expected << signedEntries(bench.bin, packageFile) << QStringLiteral("Running privileged installer.")
+        expected << bench.signedEntries(packageFile) << QStringLiteral("Running privileged installer.")
                  << QStringLiteral("Installer exit code: %1").arg(installerExit);
         if (!installerOutput.isEmpty())
             expected.append(QStringLiteral("Installer output:\n") + installerOutput);
