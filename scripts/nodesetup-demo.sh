@@ -1,7 +1,9 @@
 #!/bin/sh
 # A NodeSetup dry run against a local mirror of the Node.js distribution directory built
-# from tests/fixtures/node-mirror; prints the install log. Also renders the window's
-# pictures into BUILD_DIR/nodesetup-pictures.
+# from tests/fixtures/node-mirror; prints the install log. The mirror's package carries no
+# Apple signature, so stand-ins for pkgutil and spctl (tests/fixtures/package-signature)
+# answer for it, laid over /usr/sbin in a private mount namespace (needs root). Also
+# renders the window's pictures into BUILD_DIR/nodesetup-pictures.
 #   scripts/nodesetup-demo.sh [BUILD_DIR]        (default: build)
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)
@@ -38,9 +40,20 @@ mkdir -p "$work/tmp" "$work/runtime"
 chmod 700 "$work/runtime"
 export XDG_RUNTIME_DIR="$work/runtime"
 
+mkdir -p "$work/stage/usr/sbin"
+cp "$source_dir/tests/fixtures/package-signature/pkgutil" "$source_dir/tests/fixtures/package-signature/spctl" "$work/stage/usr/sbin/"
+with_stand_ins() {
+    if unshare -m --propagation private true 2>/dev/null; then
+        sh "$here/with-stand-ins.sh" "$work/stage" "$@"
+    else
+        echo "unshare -m is not permitted here: the signature check finds no pkgutil and refuses the package"
+        "$@"
+    fi
+}
+
 echo "NodeSetup dry run against $base_url"
 status=0
-TMPDIR="$work/tmp" HOME="$work" sh "$here/nodesetup-xvfb-run.sh" "$node_setup" \
+TMPDIR="$work/tmp" HOME="$work" with_stand_ins sh "$here/nodesetup-xvfb-run.sh" "$node_setup" \
     --dry-run --no-reopen --base-url "$base_url" --log "$log" || status=$?
 echo "--- install log ($log) ---"
 cat "$log" || true

@@ -5,6 +5,7 @@
 #include "NodeVerification.h"
 #include "PackageChecksum.h"
 #include "PackageDiscovery.h"
+#include "PackageSignature.h"
 #include "SetupErrors.h"
 #include "StatusSink.h"
 
@@ -132,9 +133,19 @@ void InstallPipeline::runInstall()
     m_log.log(QStringLiteral("Downloaded installer to: ") + packageFile);
 
     // Downloaded code is not handed to the installer unproven; dry runs prove it too.
-    // The digest is of the very bytes that were written to the file.
+    // The digest is of the very bytes that were written to the file; the guard removes the
+    // package unless both proofs hold, so an unproven package is never left for anyone to run.
     PackageFileGuard unproven(packageFile);
     verifyChecksum(directory, packageName, downloaded.sha256);
+    // The checksum came from the same server; the publisher's signature did not.
+    m_status.setStatus(QStringLiteral("Checking the installer's signature..."), 80);
+    for (const SignatureCheck& check : signatureChecks(m_environment.programs, packageFile)) {
+        const ProcessResult answer
+            = m_environment.run(check.program, check.arguments, SetupConstants::kSignatureCheckTimeLimitMs);
+        m_log.log(signatureLogEntry(check, answer));
+        if (const auto refusal = check.judge(answer, check.program, SetupConstants::expectedPackagePublisher()))
+            throw RuntimeError(*refusal);
+    }
     unproven.release();
 
     if (m_options.dryRun) {

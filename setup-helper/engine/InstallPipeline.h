@@ -43,10 +43,10 @@ QString verificationEntry(const QString& executable, const ProcessResult& result
 QString usableTemporaryDirectory(const QString& folder);
 
 // One installation of Node.js (or a dry run that stops before the installer): finds the
-// package, downloads it into the temporary folder while hashing it, proves its checksum,
-// has the system installer install it through osascript, removes it and verifies
-// Node.js. It alone writes the run's log entries and status texts; the pieces it calls
-// report to it and throw. Fails by throwing (see SetupErrors.h).
+// package, downloads it into the temporary folder while hashing it, proves its checksum and
+// its publisher's signature, has the system installer install it through osascript,
+// removes it and verifies Node.js. It alone writes the run's log entries and status texts;
+// the pieces it calls report to it and throw. Fails by throwing (see SetupErrors.h).
 class InstallPipeline
 {
 public:

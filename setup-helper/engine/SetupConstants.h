@@ -17,6 +17,16 @@ inline QString defaultBaseURL()
     return QStringLiteral(PLM_NODE_DIST_BASE_URL);
 }
 
+// The publisher whose Apple signature an installer package must carry: the first entry of
+// its certificate chain, exactly. A build setting, so a mirror of one's own signing can be used.
+#ifndef PLM_NODE_PACKAGE_PUBLISHER
+#define PLM_NODE_PACKAGE_PUBLISHER "Developer ID Installer: Node.js Foundation (HX7739G8FX)"
+#endif
+inline QString expectedPackagePublisher()
+{
+    return QStringLiteral(PLM_NODE_PACKAGE_PUBLISHER);
+}
+
 inline constexpr char kDefaultAppPath[] = "/Applications/PLM.app";
 inline constexpr char kChecksumListName[] = "SHASUMS256.txt";
 
@@ -33,6 +43,10 @@ inline constexpr qint64 kChecksumListByteLimit = qint64(4) * 1024 * 1024;
 // The installer has no limit, since its administrator prompt waits for the user.
 inline constexpr int kProgramAnswerTimeLimitMs = 30 * 1000;
 
+// How long each signature check may take: the system's assessment may ask Apple's notary
+// service over the network.
+inline constexpr int kSignatureCheckTimeLimitMs = 60 * 1000;
+
 } // namespace SetupConstants
 
 // The outside programs of one run.
@@ -40,6 +54,9 @@ struct ProgramPaths
 {
     QString osascript = QStringLiteral("/usr/bin/osascript");
     QString open = QStringLiteral("/usr/bin/open");
+    // They judge a package's signature before the installer may see it.
+    QString pkgutil = QStringLiteral("/usr/sbin/pkgutil");
+    QString spctl = QStringLiteral("/usr/sbin/spctl");
     // The candidate that is asked "node --version" rather than "--version".
     QString env = QStringLiteral("/usr/bin/env");
     // Where a freshly installed Node.js may answer, tried in this order.

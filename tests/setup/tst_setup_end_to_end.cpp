@@ -1,12 +1,13 @@
 // The built NodeSetup program, started the way /usr/bin/open starts it, against a local
-// mirror: a dry run on a virtual display, and a real run in a private mount namespace
-// where stand-ins sit at the product's fixed program paths.
+// mirror, on a virtual display and in a private mount namespace where stand-ins sit at the
+// product's fixed program paths: a dry run and a real run.
 #include "FakeProgram.h"
 #include "LocalHttpServer.h"
 #include "LogReader.h"
 #include "NodeMirror.h"
 #include "PackageDiscovery.h"
 #include "ProgramRun.h"
+#include "SignatureStandIns.h"
 #include "TestMain.h"
 
 #include <QCryptographicHash>
@@ -21,6 +22,8 @@ using namespace NodeSetup;
 namespace {
 
 const QString kScript = QStringLiteral(PLM_SOURCE_DIR "/scripts/nodesetup-xvfb-run.sh");
+const QString kWithStandIns = QStringLiteral(PLM_SOURCE_DIR "/scripts/with-stand-ins.sh");
+const QString kPackage = QStringLiteral("node-v24.11.1.pkg");
 
 QString packageSha()
 {
@@ -43,13 +46,34 @@ class TestSetupEndToEnd : public QObject
     QTemporaryDir m_dir;
     LocalHttpServer m_server;
 
+    // Why the program cannot be run as a user would see it here, or "".
     QString missingTools() const
     {
         for (const char* tool : {"xvfb-run", "xdotool", "Xvfb"}) {
             if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty())
                 return QStringLiteral("%1 is not installed (Debian packages xvfb and xdotool)").arg(QLatin1String(tool));
         }
+        if (QProcess::execute(QStringLiteral("unshare"), {QStringLiteral("-m"), QStringLiteral("--propagation"), QStringLiteral("private"),
+                                                          QStringLiteral("true")}) != 0)
+            return QStringLiteral("unshare -m is not permitted here, so the fixed program paths cannot be replaced");
         return QString();
+    }
+
+    // A stage for scripts/with-stand-ins.sh: the signature stand-ins at /usr/sbin.
+    QString stage(const QString& name) const
+    {
+        const QString stage = m_dir.filePath(name);
+        if (!QDir().mkpath(stage + QStringLiteral("/usr/sbin")) || !SignatureStandIns::install(stage + QStringLiteral("/usr/sbin")))
+            return QString();
+        return stage;
+    }
+
+    // NodeSetup with these arguments, on a virtual display, with the stand-ins of stage.
+    static ProgramRun runNodeSetup(const QString& stage, const QStringList& arguments, const QString& tempDir,
+                                   const QString& workingDirectory = QString())
+    {
+        return run(QStringLiteral("/bin/sh"), QStringList{kWithStandIns, stage, QStringLiteral("/bin/sh"), kScript, QStringLiteral(NODESETUP_EXE)} + arguments,
+                   tempDir, workingDirectory);
     }
 
     // Runs a command with the child's own temporary folder, everything it writes in one stream.
@@ -73,11 +97,13 @@ class TestSetupEndToEnd : public QObject
     QStringList expectedStart(const QString& tempDir, bool dryRun) const
     {
         const QString architecture = architectureWord(machineHardwareName());
-        return {dryRun ? QStringLiteral("Starting Node.js installation dry run.") : QStringLiteral("Starting Node.js installation."),
+        return QStringList{dryRun ? QStringLiteral("Starting Node.js installation dry run.") : QStringLiteral("Starting Node.js installation."),
                 QStringLiteral("Selected installer for %1: node-v24.11.1.pkg").arg(architecture),
                 QStringLiteral("Downloading installer: ") + m_server.url(QStringLiteral("/dist/latest-v24.x/node-v24.11.1.pkg")).toString(),
                 QStringLiteral("Downloaded installer to: ") + tempDir + QStringLiteral("/node-v24.11.1.pkg"),
-                QStringLiteral("Verified SHA-256 of node-v24.11.1.pkg: ") + packageSha()};
+                QStringLiteral("Verified SHA-256 of node-v24.11.1.pkg: ") + packageSha()}
+             + SignatureStandIns::signedEntries(QStringLiteral("/usr/sbin/pkgutil"), QStringLiteral("/usr/sbin/spctl"),
+                                                tempDir + QLatin1Char('/') + kPackage);
     }
 
 private slots:
@@ -94,12 +120,13 @@ private slots:
             QSKIP(qPrintable(missing));
         const QString tempDir = m_dir.filePath(QStringLiteral("dry-tmp"));
         QVERIFY(QDir().mkpath(tempDir));
+        const QString stage = this->stage(QStringLiteral("dry-stage"));
+        QVERIFY(!stage.isEmpty());
         const QString log = m_dir.filePath(QStringLiteral("dry/logs/install.txt"));
-        const ProgramRun result = run(QStringLiteral("/bin/sh"),
-                                      {kScript, QStringLiteral(NODESETUP_EXE), QStringLiteral("--dry-run"), QStringLiteral("--no-reopen"),
-                                       QStringLiteral("--base-url"), m_server.url(QStringLiteral("/dist/latest-v24.x/")).toString(),
-                                       QStringLiteral("--log"), log},
-                                      tempDir);
+        const ProgramRun result = runNodeSetup(stage,
+                                               {QStringLiteral("--dry-run"), QStringLiteral("--no-reopen"), QStringLiteral("--base-url"),
+                                                m_server.url(QStringLiteral("/dist/latest-v24.x/")).toString(), QStringLiteral("--log"), log},
+                                               tempDir);
         QVERIFY2(result.code() == 0, result.out.constData());
         const QStringList expected = expectedStart(tempDir, true)
                                    + QStringList{QStringLiteral("DRY RUN: installer was not started."),
@@ -117,11 +144,13 @@ private slots:
             QSKIP(qPrintable(missing));
         const QString work = m_dir.filePath(QStringLiteral("reverse"));
         QVERIFY(QDir().mkpath(work));
-        const ProgramRun result = run(QStringLiteral("/bin/sh"),
-                                      {kScript, QStringLiteral(NODESETUP_EXE), QStringLiteral("--log"), QStringLiteral("-reverse"),
-                                       QStringLiteral("--dry-run"), QStringLiteral("--no-reopen"), QStringLiteral("--base-url"),
-                                       m_server.url(QStringLiteral("/dist/latest-v24.x/")).toString()},
-                                      work, work);
+        const QString stage = this->stage(QStringLiteral("reverse-stage"));
+        QVERIFY(!stage.isEmpty());
+        const ProgramRun result = runNodeSetup(stage,
+                                               {QStringLiteral("--log"), QStringLiteral("-reverse"), QStringLiteral("--dry-run"),
+                                                QStringLiteral("--no-reopen"), QStringLiteral("--base-url"),
+                                                m_server.url(QStringLiteral("/dist/latest-v24.x/")).toString()},
+                                               work, work);
         QVERIFY2(result.code() == 0, result.out.constData());
         const QStringList messages = readLogMessages(work + QStringLiteral("/-reverse"));
         QVERIFY(!messages.isEmpty());
@@ -176,38 +205,23 @@ private slots:
         const QString missing = missingTools();
         if (!missing.isEmpty())
             QSKIP(qPrintable(missing));
-        if (!mountNamespacesAllowed())
-            QSKIP("unshare -m is not permitted here, so the fixed program paths cannot be replaced");
 
-        const QString stage = m_dir.filePath(QStringLiteral("stage"));
+        const QString stage = this->stage(QStringLiteral("real-stage"));
         const QString tempDir = m_dir.filePath(QStringLiteral("real-tmp"));
-        QVERIFY(QDir().mkpath(stage) && QDir().mkpath(tempDir) && QDir().mkpath(m_dir.filePath(QStringLiteral("overlay"))));
+        QVERIFY(!stage.isEmpty() && QDir().mkpath(stage + QStringLiteral("/usr/bin")) && QDir().mkpath(stage + QStringLiteral("/usr/local/bin"))
+                && QDir().mkpath(tempDir));
         const QString osascriptRecord = m_dir.filePath(QStringLiteral("osascript.record"));
         const QString openRecord = m_dir.filePath(QStringLiteral("open.record"));
         // The package must be where the script says, while the installer runs.
-        FakeProgram::write(stage, QStringLiteral("osascript"),
+        FakeProgram::write(stage + QStringLiteral("/usr/bin"), QStringLiteral("osascript"),
                            QStringLiteral("printf '%s\\n' \"$2\" > '%1'\nls '%2/node-v24.11.1.pkg' >> '%1'\necho 'installer: The install was successful.'")
                                .arg(osascriptRecord, tempDir));
-        FakeProgram::write(stage, QStringLiteral("open"), QStringLiteral("printf '%s\\n' \"$@\" >> '%1'").arg(openRecord));
-        FakeProgram::write(stage, QStringLiteral("node"), QStringLiteral("echo v24.11.1"));
+        FakeProgram::write(stage + QStringLiteral("/usr/bin"), QStringLiteral("open"), QStringLiteral("printf '%s\\n' \"$@\" >> '%1'").arg(openRecord));
+        FakeProgram::write(stage + QStringLiteral("/usr/local/bin"), QStringLiteral("node"), QStringLiteral("echo v24.11.1"));
 
         const QString log = m_dir.filePath(QStringLiteral("real/logs/install.txt"));
-        const QString inside = QStringLiteral(
-            "set -e\n"
-            "T=\"$1\"; S=\"$2\"; shift 2\n"
-            "mount -t tmpfs none \"$T/overlay\"\n"
-            "mkdir \"$T/overlay/upper\" \"$T/overlay/work\"\n"
-            "cp \"$S/osascript\" \"$S/open\" \"$T/overlay/upper/\"\n"
-            "mount -t overlay overlay -o lowerdir=/usr/bin,upperdir=\"$T/overlay/upper\",workdir=\"$T/overlay/work\" /usr/bin\n"
-            "mount -t tmpfs none /usr/local/bin\n"
-            "cp \"$S/node\" /usr/local/bin/node\n"
-            "exec \"$@\"\n");
-        const ProgramRun result = run(QStringLiteral("unshare"),
-                                      {QStringLiteral("-m"), QStringLiteral("--propagation"), QStringLiteral("private"), QStringLiteral("sh"),
-                                       QStringLiteral("-c"), inside, QStringLiteral("sh"), m_dir.path(), stage, QStringLiteral("/bin/sh"), kScript,
-                                       QStringLiteral(NODESETUP_EXE), QStringLiteral("--base-url"),
-                                       m_server.url(QStringLiteral("/dist/latest-v24.x")).toString(), QStringLiteral("--log"), log},
-                                      tempDir);
+        const ProgramRun result = runNodeSetup(
+            stage, {QStringLiteral("--base-url"), m_server.url(QStringLiteral("/dist/latest-v24.x")).toString(), QStringLiteral("--log"), log}, tempDir);
         QVERIFY2(result.code() == 0, result.out.constData());
 
         const QStringList expected
@@ -226,6 +240,7 @@ private slots:
         QVERIFY(!QFile::exists(tempDir + QStringLiteral("/node-v24.11.1.pkg")));
         // Nothing of the namespace is left outside it.
         QVERIFY(!QFile::exists(QStringLiteral("/usr/bin/osascript")));
+        QVERIFY(!QFile::exists(QStringLiteral("/usr/sbin/pkgutil")));
     }
 };
 

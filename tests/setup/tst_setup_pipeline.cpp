@@ -3,6 +3,7 @@
 #include "NodeMirror.h"
 #include "SetupErrors.h"
 #include "SetupRun.h"
+#include "SignatureStandIns.h"
 #include "TestMain.h"
 
 #include <QCryptographicHash>
@@ -130,6 +131,19 @@ class TestSetupPipeline : public QObject
             environment.programs.nodeCandidates = {bin + QStringLiteral("/node1"), bin + QStringLiteral("/node2"),
                                                    bin + QStringLiteral("/node3"), bin + QStringLiteral("/env")};
             environment.programs.env = bin + QStringLiteral("/env");
+            QVERIFY(SignatureStandIns::install(bin));
+            environment.programs.pkgutil = bin + QStringLiteral("/pkgutil");
+            environment.programs.spctl = bin + QStringLiteral("/spctl");
+        }
+        QStringList signedEntries(const QString& packageFile) const
+        {
+            return SignatureStandIns::signedEntries(environment.programs.pkgutil, environment.programs.spctl, packageFile);
+        }
+        void writeBeside(const QString& name, const QString& text) const
+        {
+            QFile file(bin + QLatin1Char('/') + name);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(text.toUtf8());
         }
         void answeringNode(int index)
         {
@@ -163,8 +177,9 @@ private slots:
                               QStringLiteral("Selected installer for x64: node-v24.11.1.pkg"),
                               QStringLiteral("Downloading installer: ") + packageURL,
                               QStringLiteral("Downloaded installer to: ") + bench.temp + QStringLiteral("/node-v24.11.1.pkg"),
-                              QStringLiteral("Verified SHA-256 of node-v24.11.1.pkg: ") + sha256(package),
-                              QStringLiteral("DRY RUN: installer was not started."),
+                              QStringLiteral("Verified SHA-256 of node-v24.11.1.pkg: ") + sha256(package)}
+                 + bench.signedEntries(bench.temp + QStringLiteral("/node-v24.11.1.pkg"))
+                 + QStringList{QStringLiteral("DRY RUN: installer was not started."),
                               QStringLiteral("Node.js installer dry run completed. Nothing was installed."),
                               QStringLiteral("Reopening Pelmora: /Applications/PLM.app")}));
         QVERIFY(packagesIn(bench.temp).isEmpty());
@@ -180,7 +195,9 @@ private slots:
         QCOMPARE(calls[1].percent, 10.0);
         QCOMPARE(calls.last().text, QStringLiteral("Dry run completed. Installer was downloaded but not installed."));
         QCOMPARE(calls.last().percent, 100.0);
-        QCOMPARE(calls[calls.size() - 2].text, QStringLiteral("Downloading Node.js installer... 100%"));
+        QCOMPARE(calls[calls.size() - 3].text, QStringLiteral("Downloading Node.js installer... 100%"));
+        QCOMPARE(calls[calls.size() - 2].text, QStringLiteral("Checking the installer's signature..."));
+        QCOMPARE(calls[calls.size() - 2].percent, 80.0);
         for (const auto& call : calls)
             QVERIFY(!call.indeterminate);
 
@@ -244,9 +261,9 @@ private slots:
                                 QStringLiteral("Selected installer for x64: node-v24.11.1.pkg"),
                                 QStringLiteral("Downloading installer: ") + server.url(QStringLiteral("/dist/latest-v24.x/node-v24.11.1.pkg")).toString(),
                                 QStringLiteral("Downloaded installer to: ") + packageFile,
-                                QStringLiteral("Verified SHA-256 of node-v24.11.1.pkg: ") + sha256(package),
-                                QStringLiteral("Running privileged installer."),
-                                QStringLiteral("Installer exit code: %1").arg(installerExit)};
+                                QStringLiteral("Verified SHA-256 of node-v24.11.1.pkg: ") + sha256(package)};
+        expected << bench.signedEntries(packageFile) << QStringLiteral("Running privileged installer.")
+                 << QStringLiteral("Installer exit code: %1").arg(installerExit);
         if (!installerOutput.isEmpty())
             expected.append(QStringLiteral("Installer output:\n") + installerOutput);
         const auto calls = app.statusCalls();
@@ -296,6 +313,78 @@ private slots:
         QVERIFY(packagesIn(bench.temp).isEmpty());  // removed before the verification
         QCOMPARE(app.alerts().size(), 1);
         QVERIFY(app.alerts().first().critical);
+    }
+
+    // The package's publisher is proven before the installer may run it; a package that
+    // fails the proof is removed and never reaches the installer.
+    void signature_data()
+    {
+        QTest::addColumn<QString>("signatureCase");  // what the stand-ins answer; "" for a missing tool
+        QTest::addColumn<QString>("missingTool");
+        QTest::addColumn<QString>("reason");  // after "Node.js installation failed.\n\n"; "" when installed
+        QTest::addColumn<QStringList>("answers");  // exit codes of the signature entries logged
+
+        const QString notSigned = QStringLiteral("The installer package is not signed by %1; it was not installed.")
+                                      .arg(SetupConstants::expectedPackagePublisher());
+        const QString notRun = QStringLiteral("The installer package's signature could not be checked because %1 could "
+                                              "not be run; it was not installed.");
+        QTest::newRow("signed by the publisher") << "signed" << "" << "" << QStringList{"0", "0"};
+        QTest::newRow("no signature") << "unsigned" << "" << notSigned << QStringList{"1"};
+        QTest::newRow("publisher's name inside another") << "other-publisher" << "" << notSigned << QStringList{"0"};
+        QTest::newRow("publisher in a later chain entry") << "later-entry" << "" << notSigned << QStringList{"0"};
+        QTest::newRow("rejected by the assessment")
+            << "rejected" << "" << "The system's security assessment did not accept the installer package as notarized by Apple; it was not installed."
+            << QStringList{"0", "3"};
+        QTest::newRow("pkgutil missing") << "signed" << "pkgutil" << notRun << QStringList{"127"};
+        QTest::newRow("spctl missing") << "signed" << "spctl" << notRun << QStringList{"0", "127"};
+    }
+
+    void signature()
+    {
+        QFETCH(QString, signatureCase);
+        QFETCH(QString, missingTool);
+        QFETCH(QString, reason);
+        QFETCH(QStringList, answers);
+
+        const QByteArray package = NodeMirror::readFile(QStringLiteral(PLM_TEST_FIXTURES "/node-mirror/dist/latest-v24.x/node-v24.11.1.pkg"));
+        LocalHttpServer server;
+        NodeMirror::serveTree(server, QStringLiteral(PLM_TEST_FIXTURES "/node-mirror"));
+        Bench bench;
+        bench.environment.programs.osascript = writeOsascript(bench.bin, bench.osascriptReport, sha256(package), QString(), 0);
+        bench.answeringNode(0);
+        bench.writeBeside(QStringLiteral("signature-case"), signatureCase);
+        QString missingPath;
+        if (missingTool == QLatin1String("pkgutil"))
+            missingPath = bench.environment.programs.pkgutil = bench.bin + QStringLiteral("/missing-pkgutil");
+        else if (missingTool == QLatin1String("spctl"))
+            missingPath = bench.environment.programs.spctl = bench.bin + QStringLiteral("/missing-spctl");
+        RecordingInstallerApp app(bench.arguments(server.url(QStringLiteral("/dist/latest-v24.x/")), {QStringLiteral("--no-reopen")}),
+                                  bench.environment);
+        QVERIFY(app.runToEnd());
+
+        const QStringList log = readLogMessages(bench.logPath);
+        QStringList logged;
+        for (const QString& entry : log.filter(QRegularExpression(QStringLiteral("^Signature check: "))))
+            logged << QRegularExpression(QStringLiteral("\\(exit code (\\d+)\\)")).match(entry).captured(1);
+        QCOMPARE(logged, answers);
+        const int checked = int(log.indexOf(QRegularExpression(QStringLiteral("Verified SHA-256 .*"))));  // a whole-entry match
+        QVERIFY(checked > 0);
+        QVERIFY(log[checked + 1].startsWith(QStringLiteral("Signature check: %1 --check-signature ").arg(bench.environment.programs.pkgutil)));
+
+        if (reason.isEmpty()) {
+            QCOMPARE(log.last(), QStringLiteral("Node.js installation completed."));
+            QVERIFY(readText(bench.osascriptReport).startsWith(QStringLiteral("OK ")));
+        } else {
+            const QString message = QStringLiteral("Node.js installation failed.\n\n") + (missingPath.isEmpty() ? reason : reason.arg(missingPath));
+            QCOMPARE(log.last(), message);
+            QCOMPARE(log.size(), checked + 1 + answers.size() + 1);  // nothing between the refusal and the outcome
+            QVERIFY(!QFile::exists(bench.osascriptReport));  // the installer never started
+            QVERIFY(!QFile::exists(bench.nodeRecord));
+            QVERIFY(app.alerts().first().critical);
+            QCOMPARE(app.detailLabel()->text(), message);
+            QCOMPARE(app.statusCalls().last().text, QStringLiteral("Checking the installer's signature..."));
+        }
+        QVERIFY(packagesIn(bench.temp).isEmpty());
     }
 
     void failures_data()

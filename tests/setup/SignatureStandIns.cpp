@@ -1,0 +1,51 @@
+#include "SignatureStandIns.h"
+
+#include "SetupConstants.h"
+
+#include <QDir>
+#include <QFile>
+
+namespace SignatureStandIns {
+
+bool install(const QString& dir)
+{
+    const QDir target(dir);
+    for (const char* name : {"pkgutil", "spctl"}) {
+        const QString copy = target.filePath(QLatin1String(name));
+        QFile::remove(copy);
+        if (!QFile::copy(QStringLiteral(PLM_TEST_FIXTURES "/package-signature/") + QLatin1String(name), copy))
+            return false;
+    }
+    QFile publisher(target.filePath(QStringLiteral("signature-publisher")));
+    return publisher.open(QIODevice::WriteOnly)
+        && publisher.write(NodeSetup::SetupConstants::expectedPackagePublisher().toUtf8()) >= 0;
+}
+
+QStringList signedEntries(const QString& pkgutil, const QString& spctl, const QString& packageFile)
+{
+    const QString publisher = NodeSetup::SetupConstants::expectedPackagePublisher();
+    const QString name = QFileInfo(packageFile).fileName();
+    return {QStringLiteral("Signature check: %1 --check-signature %2 (exit code 0)\n"
+                           "Package \"%3\":\n"
+                           "   Status: signed by a developer certificate issued by Apple for distribution\n"
+                           "   Notarization: trusted by the Apple notary service\n"
+                           "   Signed with a trusted timestamp on: 2025-11-11 20:20:38 +0000\n"
+                           "   Certificate Chain:\n"
+                           "    1. %4\n"
+                           "       Expires: 2027-02-01 22:12:15 +0000\n"
+                           "       SHA256 Fingerprint:\n"
+                           "           9A 5B 2E 11 7C 40 D3 88 6F 0E 52 A1 3B C9 74 2D 60 18 E5 FA 0C 97\n"
+                           "           43 B6 D2 71 8E 35 A9 0F 6C 12\n"
+                           "       ------------------------------------------------------------------------\n"
+                           "    2. Developer ID Certification Authority\n"
+                           "       Expires: 2031-09-17 00:00:00 +0000\n"
+                           "       ------------------------------------------------------------------------\n"
+                           "    3. Apple Root CA\n"
+                           "       Expires: 2035-02-09 21:40:36 +0000")
+                .arg(pkgutil, packageFile, name, publisher),
+            QStringLiteral("Signature check: %1 --assess --type install -v %2 (exit code 0)\n"
+                           "%2: accepted\nsource=Notarized Developer ID\norigin=%3")
+                .arg(spctl, packageFile, publisher)};
+}
+
+} // namespace SignatureStandIns
