@@ -47,7 +47,7 @@ struct Fractions
 
 } // namespace
 
-class TestSetupDownload : public QObject
+class SetupDownloadTest : public QObject
 {
     Q_OBJECT
 
@@ -288,5 +288,5 @@ private slots:
     }
 };
 
-PLM_TEST_MAIN(TestSetupDownload)
+PLM_TEST_MAIN(SetupDownloadTest)
 #include "tst_setup_download.moc"

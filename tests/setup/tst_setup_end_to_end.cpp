@@ -34,7 +34,7 @@ QString packageSha()
 
 } // namespace
 
-class TestSetupEndToEnd : public QObject
+class SetupEndToEndTest : public QObject
 {
     Q_OBJECT
 
@@ -239,5 +239,5 @@ private slots:
     }
 };
 
-PLM_TEST_MAIN(TestSetupEndToEnd)
+PLM_TEST_MAIN(SetupEndToEndTest)
 #include "tst_setup_end_to_end.moc"

@@ -11,7 +11,7 @@
 
 using namespace NodeSetup;
 
-class TestSetupInstallLog : public QObject
+class SetupInstallLogTest : public QObject
 {
     Q_OBJECT
 
@@ -99,5 +99,5 @@ private slots:
     }
 };
 
-PLM_TEST_MAIN(TestSetupInstallLog)
+PLM_TEST_MAIN(SetupInstallLogTest)
 #include "tst_setup_install_log.moc"

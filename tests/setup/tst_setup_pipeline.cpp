@@ -68,7 +68,7 @@ QStringList packagesIn(const QString& dir)
 
 } // namespace
 
-class TestSetupPipeline : public QObject
+class SetupPipelineTest : public QObject
 {
     Q_OBJECT
 
@@ -549,5 +549,5 @@ private slots:
     }
 };
 
-PLM_TEST_MAIN(TestSetupPipeline)
+PLM_TEST_MAIN(SetupPipelineTest)
 #include "tst_setup_pipeline.moc"
