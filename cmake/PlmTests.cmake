@@ -17,12 +17,30 @@ function(plm_use_built_plugins target)
     add_dependencies(${target} nodeprobe journal infopanel plm-host)
 endfunction()
 
-# plm_add_test(<name> SOURCES ... [LIBRARIES ...] [LABELS ...] [TIMEOUT s])
-# One QtTest program <name> from <name>.cpp (tst_<subject>), registered with CTest under the
-# same name. Besides the built plugins (above) it is given:
+# plm_use_built_program(<target> <define> <program>)
+# Hands a program the path of another program built here, as the string <define>, and builds
+# that one first: plm_use_built_program(tst_x NODESETUP_EXE NodeSetup).
+function(plm_use_built_program target define program)
+    target_compile_definitions(${target} PRIVATE ${define}="$<TARGET_FILE:${program}>")
+    add_dependencies(${target} ${program})
+endfunction()
+
+# plm_use_test_paths(<target>)
+# Hands a test, or a library of test helpers, the folders tests read:
 #   PLM_BUNDLE_DIR, PLM_PLUGIN_DIR   the host bundle in the build tree
 #   PLM_TEST_FIXTURES                tests/fixtures in the source tree (read only)
 #   PLM_SOURCE_DIR                   the source tree
+function(plm_use_test_paths target)
+    target_compile_definitions(${target} PRIVATE
+        PLM_BUNDLE_DIR="${PLM_BUNDLE_DIR}"
+        PLM_PLUGIN_DIR="${PLM_PLUGIN_DIR}"
+        PLM_TEST_FIXTURES="${PROJECT_SOURCE_DIR}/tests/fixtures"
+        PLM_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+endfunction()
+
+# plm_add_test(<name> SOURCES ... [LIBRARIES ...] [LABELS ...] [TIMEOUT s])
+# One QtTest program <name> from <name>.cpp (tst_<subject>), registered with CTest under the
+# same name. It is given the built plugins and the test paths (both above).
 # GUI tests run on the offscreen platform; a test that hangs is stopped after TIMEOUT
 # seconds (default 300).
 function(plm_add_test name)
@@ -36,11 +54,7 @@ function(plm_add_test name)
     add_executable(${name} ${ARG_SOURCES})
     target_link_libraries(${name} PRIVATE plm_test_support plm_interfaces Qt6::Test ${ARG_LIBRARIES})
     plm_use_built_plugins(${name})
-    target_compile_definitions(${name} PRIVATE
-        PLM_BUNDLE_DIR="${PLM_BUNDLE_DIR}"
-        PLM_PLUGIN_DIR="${PLM_PLUGIN_DIR}"
-        PLM_TEST_FIXTURES="${PROJECT_SOURCE_DIR}/tests/fixtures"
-        PLM_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+    plm_use_test_paths(${name})
     add_test(NAME ${name} COMMAND ${name})
     set_tests_properties(${name} PROPERTIES
         TIMEOUT ${ARG_TIMEOUT}

@@ -1,24 +1,32 @@
 #include "LogReader.h"
 
-#include <QFile>
+#include "TestFiles.h"
+
 #include <QRegularExpression>
 
-QStringList readLogMessages(const QString& path)
+QList<LogEntry> logEntries(const QByteArray& bytes)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    const QString text = QString::fromUtf8(file.readAll());
-    static const QRegularExpression stamp(QStringLiteral("^\\d{4}-\\d{2}-\\d{2} \\d{2}:\\d{2}:\\d{2} \\+0000 "),
+    static const QRegularExpression stamp(QStringLiteral("^(\\d{4}-\\d{2}-\\d{2} \\d{2}:\\d{2}:\\d{2} \\+0000) "),
                                           QRegularExpression::MultilineOption);
+    const QString text = QString::fromUtf8(bytes);
     QList<QRegularExpressionMatch> matches;
     for (auto it = stamp.globalMatch(text); it.hasNext();)
         matches.append(it.next());
-    QStringList messages;
+    QList<LogEntry> entries;
     for (qsizetype i = 0; i < matches.size(); ++i) {
         const qsizetype start = matches[i].capturedEnd();
         const qsizetype end = i + 1 < matches.size() ? matches[i + 1].capturedStart() : text.size();
-        messages.append(text.mid(start, end - start).chopped(1));  // the entry's line feed
+        QString message = text.mid(start, end - start);
+        message.chop(1);  // the entry's line feed
+        entries.append({matches[i].captured(1), message});
     }
+    return entries;
+}
+
+QStringList readLogMessages(const QString& path)
+{
+    QStringList messages;
+    for (const LogEntry& entry : logEntries(TestFiles::read(path)))
+        messages.append(entry.message);
     return messages;
 }

@@ -1,8 +1,20 @@
 #pragma once
 
+#include <QByteArray>
+#include <QList>
 #include <QString>
 #include <QStringList>
 
-// The messages of an install log, in order, without their time stamps. A message that
-// spans several lines comes back whole. Every entry must start with a well-formed stamp.
+// Reading install logs back. Every entry starts with a well-formed time stamp; a message
+// that spans several lines comes back whole.
+struct LogEntry
+{
+    QString stamp;  // "yyyy-MM-dd HH:mm:ss +0000"
+    QString message;
+};
+
+// The entries of a log's text, in order.
+QList<LogEntry> logEntries(const QByteArray& text);
+
+// The messages of the install log at path, in order, without their time stamps.
 QStringList readLogMessages(const QString& path);

@@ -1,20 +1,13 @@
 #include "NodeMirror.h"
 
+#include "TestFiles.h"
+
 #include <QCryptographicHash>
 #include <QDir>
 #include <QDirIterator>
-#include <QFile>
 #include <QFileInfo>
 
 namespace NodeMirror {
-
-QByteArray readFile(const QString& path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        qFatal("cannot read fixture %s", qPrintable(path));
-    return file.readAll();
-}
 
 LocalHttpServer::Route fileRoute(const QByteArray& body, const QByteArray& contentType)
 {
@@ -33,9 +26,9 @@ void serveTree(LocalHttpServer& server, const QString& root)
         const QString path = QLatin1Char('/') + base.relativeFilePath(file);
         const bool isIndex = QFileInfo(file).fileName() == QLatin1String("index.html");
         const QByteArray type = isIndex ? "text/html" : path.endsWith(QLatin1String(".txt")) ? "text/plain" : "application/octet-stream";
-        server.setRoute(path, fileRoute(readFile(file), type));
+        server.setRoute(path, fileRoute(TestFiles::read(file), type));
         if (isIndex)
-            server.setRoute(path.chopped(int(qstrlen("index.html"))), fileRoute(readFile(file), type));
+            server.setRoute(path.chopped(int(qstrlen("index.html"))), fileRoute(TestFiles::read(file), type));
     }
 }
 

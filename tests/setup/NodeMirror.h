@@ -21,6 +21,4 @@ LocalHttpServer::Route fileRoute(const QByteArray& body, const QByteArray& conte
 // One GNU checksum line ("<sha256 hex>  <name>\n") for body.
 QByteArray checksumLine(const QByteArray& body, const QString& name);
 
-QByteArray readFile(const QString& path);
-
 } // namespace NodeMirror

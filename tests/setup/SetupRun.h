@@ -1,19 +1,16 @@
 #pragma once
 
 #include "InstallerApp.h"
-#include "LocalHttpServer.h"
+#include "ModalAnswerer.h"
 
 #include <QList>
 #include <QMutex>
 #include <QString>
-#include <QStringList>
-#include <QTimer>
-
-#include <memory>
 
 // An InstallerApp for in-process tests: records every status call the run makes (from
-// its background thread), counts terminations instead of quitting, and answers each
-// alert by pressing its OK button, remembering what the alert said.
+// its background thread), counts terminations instead of quitting, and answers the
+// report's alert by pressing its OK button, remembering what the alert showed (a second
+// alert would be closed unanswered).
 class RecordingInstallerApp : public NodeSetup::InstallerApp
 {
 public:
@@ -23,13 +20,6 @@ public:
         double percent = 0;
         bool indeterminate = false;
     };
-    struct Alert
-    {
-        QString text;
-        QString informativeText;
-        bool critical = false;
-        QStringList buttons;
-    };
 
     RecordingInstallerApp(const QStringList& arguments, NodeSetup::RunEnvironment environment);
 
@@ -38,7 +28,7 @@ public:
 
     QList<StatusCall> statusCalls() const;
     QList<int> barValues() const { return m_barValues; }  // as the bar showed them
-    QList<Alert> alerts() const { return m_alerts; }
+    const QList<ModalAnswerer::Shown>& alerts() const { return m_answerer.shown(); }
     int terminations() const { return m_terminations; }
 
     // Builds the window, starts the run and waits until the report has been dismissed
@@ -49,12 +39,9 @@ public:
     bool waitForEnd(int timeoutMs = 60000);
 
 private:
-    void answerAlert();
-
     mutable QMutex m_mutex;
     QList<StatusCall> m_statusCalls;
     QList<int> m_barValues;
-    QList<Alert> m_alerts;
+    ModalAnswerer m_answerer{{ModalAnswerer::clickText(QStringLiteral("OK"))}};
     int m_terminations = 0;
-    QTimer* m_answering = nullptr;
 };

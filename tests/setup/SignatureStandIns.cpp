@@ -1,6 +1,7 @@
 #include "SignatureStandIns.h"
 
 #include "SetupConstants.h"
+#include "TestFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -16,9 +17,8 @@ bool install(const QString& dir)
         if (!QFile::copy(QStringLiteral(PLM_TEST_FIXTURES "/package-signature/") + QLatin1String(name), copy))
             return false;
     }
-    QFile publisher(target.filePath(QStringLiteral("signature-publisher")));
-    return publisher.open(QIODevice::WriteOnly)
-        && publisher.write(NodeSetup::SetupConstants::expectedPackagePublisher().toUtf8()) >= 0;
+    return TestFiles::write(target.filePath(QStringLiteral("signature-publisher")),
+                            NodeSetup::SetupConstants::expectedPackagePublisher().toUtf8());
 }
 
 QStringList signedEntries(const QString& pkgutil, const QString& spctl, const QString& packageFile)

@@ -43,7 +43,7 @@ QByteArray get(const QByteArray& path)
 
 } // namespace
 
-class TestLocalHttpServer : public QObject
+class LocalHttpServerTest : public QObject
 {
     Q_OBJECT
 
@@ -177,5 +177,5 @@ private slots:
     }
 };
 
-PLM_TEST_MAIN(TestLocalHttpServer)
+PLM_TEST_MAIN(LocalHttpServerTest)
 #include "tst_local_http_server.moc"

@@ -40,7 +40,7 @@ QString row(const QString& name)
 
 } // namespace
 
-class TestSetupDiscovery : public QObject
+class SetupDiscoveryTest : public QObject
 {
     Q_OBJECT
 
@@ -236,5 +236,5 @@ private slots:
     }
 };
 
-PLM_TEST_MAIN(TestSetupDiscovery)
+PLM_TEST_MAIN(SetupDiscoveryTest)
 #include "tst_setup_discovery.moc"

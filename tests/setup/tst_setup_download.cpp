@@ -5,6 +5,7 @@
 #include "PackageChecksum.h"
 #include "SetupErrors.h"
 #include "Sha256.h"
+#include "TestFiles.h"
 #include "TestMain.h"
 
 #include <QCryptographicHash>
@@ -46,7 +47,7 @@ struct Fractions
 
 } // namespace
 
-class TestSetupDownload : public QObject
+class SetupDownloadTest : public QObject
 {
     Q_OBJECT
 
@@ -99,7 +100,7 @@ private slots:
 
         const DownloadedFile file = download(url, destination(), fractions.handler());
 
-        QCOMPARE(NodeMirror::readFile(destination()), body);
+        QCOMPARE(TestFiles::read(destination()), body);
         QCOMPARE(file.bytes, body.size());
         QCOMPARE(file.sha256, sha256Hex(body));  // hashed on the way, of the very bytes on disk
         QVERIFY(fractions.seen.size() >= 3);
@@ -120,21 +121,18 @@ private slots:
         server.setRoute(QStringLiteral("/p.pkg"), r);
         Fractions fractions;
         const DownloadedFile file = download(server.url(QStringLiteral("/p.pkg")), destination(), fractions.handler());
-        QCOMPARE(NodeMirror::readFile(destination()), body);
+        QCOMPARE(TestFiles::read(destination()), body);
         QCOMPARE(file.sha256, sha256Hex(body));
         QVERIFY(fractions.seen.isEmpty());
     }
 
     void existingFileIsReplaced()
     {
-        QFile old(destination());
-        QVERIFY(old.open(QIODevice::WriteOnly));
-        old.write(QByteArray(5000, 'o'));
-        old.close();
+        QVERIFY(TestFiles::write(destination(), QByteArray(5000, 'o')));
         LocalHttpServer server;
         server.setRoute(QStringLiteral("/p.pkg"), route("new"));
         download(server.url(QStringLiteral("/p.pkg")), destination(), {});
-        QCOMPARE(NodeMirror::readFile(destination()), QByteArray("new"));
+        QCOMPARE(TestFiles::read(destination()), QByteArray("new"));
     }
 
     void followsAnOrdinaryRedirect()
@@ -146,7 +144,7 @@ private slots:
         server.setRoute(QStringLiteral("/p.pkg"), moved);
         server.setRoute(QStringLiteral("/real.pkg"), route("payload"));
         download(server.url(QStringLiteral("/p.pkg")), destination(), {});
-        QCOMPARE(NodeMirror::readFile(destination()), QByteArray("payload"));
+        QCOMPARE(TestFiles::read(destination()), QByteArray("payload"));
     }
 
     void faults_data()
@@ -285,10 +283,10 @@ private slots:
     void fixtureChecksumListNamesTheFixturePackage()
     {
         const QString root = QStringLiteral(PLM_TEST_FIXTURES "/node-mirror/dist/latest-v24.x/");
-        QCOMPARE(checksumFor(NodeMirror::readFile(root + QStringLiteral("SHASUMS256.txt")), "node-v24.11.1.pkg").value_or(""),
-                 sha256Hex(NodeMirror::readFile(root + QStringLiteral("node-v24.11.1.pkg"))));
+        QCOMPARE(checksumFor(TestFiles::read(root + QStringLiteral("SHASUMS256.txt")), "node-v24.11.1.pkg").value_or(""),
+                 sha256Hex(TestFiles::read(root + QStringLiteral("node-v24.11.1.pkg"))));
     }
 };
 
-PLM_TEST_MAIN(TestSetupDownload)
+PLM_TEST_MAIN(SetupDownloadTest)
 #include "tst_setup_download.moc"

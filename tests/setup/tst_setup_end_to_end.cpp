@@ -8,6 +8,7 @@
 #include "PackageDiscovery.h"
 #include "ProgramRun.h"
 #include "SignatureStandIns.h"
+#include "TestFiles.h"
 #include "TestMain.h"
 
 #include <QCryptographicHash>
@@ -27,19 +28,13 @@ const QString kPackage = QStringLiteral("node-v24.11.1.pkg");
 
 QString packageSha()
 {
-    const QByteArray package = NodeMirror::readFile(QStringLiteral(PLM_TEST_FIXTURES "/node-mirror/dist/latest-v24.x/node-v24.11.1.pkg"));
+    const QByteArray package = TestFiles::read(QStringLiteral(PLM_TEST_FIXTURES "/node-mirror/dist/latest-v24.x/node-v24.11.1.pkg"));
     return QString::fromLatin1(QCryptographicHash::hash(package, QCryptographicHash::Sha256).toHex());
-}
-
-QString readText(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
 }
 
 } // namespace
 
-class TestSetupEndToEnd : public QObject
+class SetupEndToEndTest : public QObject
 {
     Q_OBJECT
 
@@ -197,7 +192,7 @@ private slots:
                  QStringLiteral("Node.js installation failed.\n\nThe installer package could not be written to %1/node-v24.11.1.pkg: "
                                 "No space left on device.")
                      .arg(tempDir));
-        QCOMPARE(readText(leftOver), QString());  // neither the package nor a part file
+        QCOMPARE(TestFiles::text(leftOver), QString());  // neither the package nor a part file
     }
 
     void realRunInAPrivateMountNamespace()
@@ -232,11 +227,11 @@ private slots:
                           QStringLiteral("Node.js verified: /usr/local/bin/node"), QStringLiteral("Node.js installation completed."),
                           QStringLiteral("Reopening Pelmora: /Applications/PLM.app")};
         QCOMPARE(readLogMessages(log), expected);
-        QCOMPARE(readText(osascriptRecord),
+        QCOMPARE(TestFiles::text(osascriptRecord),
                  QStringLiteral("do shell script \"/usr/sbin/installer -pkg \" & quoted form of \"%1/node-v24.11.1.pkg\" & \" -target /\" with administrator privileges\n"
                                 "%1/node-v24.11.1.pkg\n")
                      .arg(tempDir));
-        QCOMPARE(readText(openRecord), QStringLiteral("/Applications/PLM.app\n"));
+        QCOMPARE(TestFiles::text(openRecord), QStringLiteral("/Applications/PLM.app\n"));
         QVERIFY(!QFile::exists(tempDir + QStringLiteral("/node-v24.11.1.pkg")));
         // Nothing of the namespace is left outside it.
         QVERIFY(!QFile::exists(QStringLiteral("/usr/bin/osascript")));
@@ -244,5 +239,5 @@ private slots:
     }
 };
 
-PLM_TEST_MAIN(TestSetupEndToEnd)
+PLM_TEST_MAIN(SetupEndToEndTest)
 #include "tst_setup_end_to_end.moc"

@@ -1,47 +1,17 @@
 #include "InstallLog.h"
+#include "LogReader.h"
 #include "SetupErrors.h"
+#include "TestFiles.h"
 #include "TestMain.h"
 
 #include <QDir>
 #include <QFile>
-#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
 
 using namespace NodeSetup;
 
-namespace {
-
-QByteArray readAll(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-// Splits a log into (time stamp, message) pairs; a message may span lines.
-QList<QPair<QString, QString>> entries(const QByteArray& bytes)
-{
-    static const QRegularExpression stamp(QStringLiteral("^(\\d{4}-\\d{2}-\\d{2} \\d{2}:\\d{2}:\\d{2} \\+0000) "),
-                                          QRegularExpression::MultilineOption);
-    const QString text = QString::fromUtf8(bytes);
-    QList<QPair<QString, QString>> result;
-    auto it = stamp.globalMatch(text);
-    QList<QRegularExpressionMatch> matches;
-    while (it.hasNext())
-        matches.append(it.next());
-    for (int i = 0; i < matches.size(); ++i) {
-        const qsizetype start = matches[i].capturedEnd();
-        const qsizetype end = i + 1 < matches.size() ? matches[i + 1].capturedStart() : text.size();
-        QString message = text.mid(start, end - start);
-        message.chop(1);  // the entry's line feed
-        result.append({matches[i].captured(1), message});
-    }
-    return result;
-}
-
-} // namespace
-
-class TestSetupInstallLog : public QObject
+class SetupInstallLogTest : public QObject
 {
     Q_OBJECT
 
@@ -74,17 +44,17 @@ private slots:
         InstallLog(path).log(QStringLiteral("second run"));
         const QDateTime after = QDateTime::currentDateTimeUtc().addSecs(1);
 
-        const QByteArray bytes = readAll(path);
+        const QByteArray bytes = TestFiles::read(path);
         QVERIFY(!bytes.startsWith("\xEF\xBB\xBF"));
         QVERIFY(bytes.endsWith('\n'));
         QVERIFY(!bytes.contains('\r'));
-        const auto list = entries(bytes);
+        const QList<LogEntry> list = logEntries(bytes);
         QCOMPARE(list.size(), 5);
         const QStringList messages = {QStringLiteral("first"), QString(), QStringLiteral("Installer output:\nline one\n\nline three"),
                                       QStringLiteral("caf\u00e9 \u2713"), QStringLiteral("second run")};
         for (int i = 0; i < list.size(); ++i) {
-            QCOMPARE(list[i].second, messages[i]);
-            QDateTime stamped = QDateTime::fromString(list[i].first.left(19), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+            QCOMPARE(list[i].message, messages[i]);
+            QDateTime stamped = QDateTime::fromString(list[i].stamp.left(19), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
             stamped.setTimeSpec(Qt::UTC);
             QVERIFY(stamped >= before && stamped <= after);
         }
@@ -105,9 +75,7 @@ private slots:
     void folderThatCannotBeMadeFailsWithAReadableError()
     {
         QTemporaryDir dir;
-        QFile blocker(dir.filePath(QStringLiteral("file")));
-        QVERIFY(blocker.open(QIODevice::WriteOnly));
-        blocker.close();
+        QVERIFY(TestFiles::write(dir.filePath(QStringLiteral("file")), QByteArray()));
         const InstallLog log(dir.filePath(QStringLiteral("file/sub/install.txt")));
         try {
             log.prepareLog();
@@ -125,11 +93,11 @@ private slots:
         QTemporaryDir dir;
         const InstallLog log(dir.filePath(QStringLiteral("install.txt")));
         log.log(QString(QChar(0xD800)) + QStringLiteral("lone surrogate"));
-        QVERIFY(readAll(log.path()).isEmpty());
+        QVERIFY(TestFiles::read(log.path()).isEmpty());
         log.log(QStringLiteral("fine"));
-        QCOMPARE(entries(readAll(log.path())).size(), 1);
+        QCOMPARE(logEntries(TestFiles::read(log.path())).size(), 1);
     }
 };
 
-PLM_TEST_MAIN(TestSetupInstallLog)
+PLM_TEST_MAIN(SetupInstallLogTest)
 #include "tst_setup_install_log.moc"

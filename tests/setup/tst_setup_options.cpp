@@ -8,7 +8,7 @@
 
 using namespace NodeSetup;
 
-class TestSetupOptions : public QObject
+class SetupOptionsTest : public QObject
 {
     Q_OBJECT
 
@@ -109,5 +109,5 @@ private slots:
     }
 };
 
-PLM_TEST_MAIN(TestSetupOptions)
+PLM_TEST_MAIN(SetupOptionsTest)
 #include "tst_setup_options.moc"

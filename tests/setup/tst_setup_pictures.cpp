@@ -8,7 +8,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-class TestSetupPictures : public QObject
+class SetupPicturesTest : public QObject
 {
     Q_OBJECT
 
@@ -58,5 +58,5 @@ private slots:
     }
 };
 
-PLM_TEST_MAIN(TestSetupPictures)
+PLM_TEST_MAIN(SetupPicturesTest)
 #include "tst_setup_pictures.moc"

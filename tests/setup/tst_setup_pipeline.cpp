@@ -1,9 +1,11 @@
 #include "FakeProgram.h"
 #include "LogReader.h"
 #include "NodeMirror.h"
+#include "PathGuard.h"
 #include "SetupErrors.h"
 #include "SetupRun.h"
 #include "SignatureStandIns.h"
+#include "TestFiles.h"
 #include "TestMain.h"
 
 #include <QCryptographicHash>
@@ -13,6 +15,8 @@
 #include <QProgressBar>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <stdexcept>
 
 using namespace NodeSetup;
 
@@ -43,56 +47,18 @@ void serveMirror(LocalHttpServer& server, const QByteArray& package, const QByte
     server.setRoute(QStringLiteral("/dist/latest-v24.x/SHASUMS256.txt"), NodeMirror::fileRoute(checksums, "text/plain"));
 }
 
-// A stand-in for /usr/bin/osascript: insists on "-e" and the installer script in its exact
-// form, takes the package path out of the AppleScript string literal, checks that the
-// file there is the expected package, prints the given output and exits as told. What it
-// found goes to the report file ("OK <path>" or "FAIL <why>").
-QString writeOsascript(const QString& dir, const QString& report, const QString& expectedSha, const QString& output, int exitCode)
+// The stand-in for /usr/bin/osascript that checks the installer script and the package it
+// names (tests/fixtures/stand-ins/osascript-installer), placed in dir: it expects the package
+// whose SHA-256 is expectedSha, then prints output and exits with exitCode. What it found
+// goes to the file <program>.report: "OK <path>" or "FAIL <why>".
+QString installOsascript(const QString& dir, const QString& expectedSha, const QString& output, int exitCode)
 {
-    const QString python = QStringLiteral(R"PY(
-import hashlib, sys
-report = open(%1, 'w', encoding='utf-8')
-def fail(why):
-    report.write('FAIL ' + why)
-    sys.exit(9)
-args = sys.argv[1:]
-if len(args) != 2 or args[0] != '-e':
-    fail('arguments %r' % (args,))
-prefix = 'do shell script "/usr/sbin/installer -pkg " & quoted form of "'
-suffix = '" & " -target /" with administrator privileges'
-script = args[1]
-if not script.startswith(prefix) or not script.endswith(suffix) or len(script) < len(prefix) + len(suffix):
-    fail('form ' + script)
-body = script[len(prefix):len(script) - len(suffix)]
-path, i = '', 0
-while i < len(body):
-    c = body[i]
-    if c == '"':
-        fail('unescaped quote')
-    if c == '\\':
-        if i + 1 >= len(body) or body[i + 1] not in '\\"':
-            fail('bad escape')
-        path += body[i + 1]
-        i += 2
-        continue
-    path += c
-    i += 1
-with open(path, 'rb') as f:
-    if hashlib.sha256(f.read()).hexdigest() != %2:
-        fail('not the package: ' + path)
-report.write('OK ' + path)
-sys.stdout.write(%3)
-sys.exit(%4)
-)PY")
-                                 .arg(QStringLiteral("'%1'").arg(report), QStringLiteral("'%1'").arg(expectedSha),
-                                      QStringLiteral("'''%1'''").arg(output), QString::number(exitCode));
-    return FakeProgram::write(dir, QStringLiteral("osascript"), QStringLiteral("exec /usr/bin/python3 - \"$@\" <<'PY'\n") + python + QStringLiteral("\nPY"));
-}
-
-QString readText(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+    const QString program = FakeProgram::install(QStringLiteral("osascript-installer"), dir, QStringLiteral("osascript"));
+    if (!TestFiles::write(program + QStringLiteral(".sha256"), expectedSha.toLatin1())
+        || !TestFiles::write(program + QStringLiteral(".output"), output.toUtf8())
+        || !TestFiles::write(program + QStringLiteral(".exit"), QByteArray::number(exitCode)))
+        throw std::runtime_error("cannot write the answer of " + program.toStdString());
+    return program;
 }
 
 QStringList packagesIn(const QString& dir)
@@ -102,7 +68,7 @@ QStringList packagesIn(const QString& dir)
 
 } // namespace
 
-class TestSetupPipeline : public QObject
+class SetupPipelineTest : public QObject
 {
     Q_OBJECT
 
@@ -122,7 +88,7 @@ class TestSetupPipeline : public QObject
             QDir().mkpath(temp);
             logPath = root.filePath(QStringLiteral("logs/nested/install.txt"));
             openRecord = root.filePath(QStringLiteral("open.record"));
-            osascriptReport = root.filePath(QStringLiteral("osascript.report"));
+            osascriptReport = bin + QStringLiteral("/osascript.report");  // where the osascript stand-ins report
             nodeRecord = root.filePath(QStringLiteral("node.record"));
             environment.temporaryDirectory = temp;
             environment.machineHardwareName = "x86_64";
@@ -141,9 +107,7 @@ class TestSetupPipeline : public QObject
         }
         void writeBeside(const QString& name, const QString& text) const
         {
-            QFile file(bin + QLatin1Char('/') + name);
-            QVERIFY(file.open(QIODevice::WriteOnly));
-            file.write(text.toUtf8());
+            QVERIFY(TestFiles::write(bin + QLatin1Char('/') + name, text.toUtf8()));
         }
         void answeringNode(int index)
         {
@@ -185,7 +149,7 @@ private slots:
         QVERIFY(packagesIn(bench.temp).isEmpty());
         QVERIFY(!QFile::exists(bench.osascriptReport));  // no installer
         QVERIFY(!QFile::exists(bench.nodeRecord));       // no verification
-        QCOMPARE(readText(bench.openRecord), QStringLiteral("/Applications/PLM.app\n"));
+        QCOMPARE(TestFiles::text(bench.openRecord), QStringLiteral("/Applications/PLM.app\n"));
 
         const auto calls = app.statusCalls();
         QVERIFY(calls.size() >= 5);
@@ -211,7 +175,7 @@ private slots:
 
         QCOMPARE(app.alerts().size(), 1);
         QCOMPARE(app.alerts().first().text, QStringLiteral("Node.js installer dry run completed."));
-        QCOMPARE(app.alerts().first().buttons, QStringList{QStringLiteral("OK")});
+        QCOMPARE(app.alerts().first().buttonTexts, QStringList{QStringLiteral("OK")});
         QCOMPARE(app.titleLabel()->text(), QStringLiteral("Dry run completed"));
         QCOMPARE(app.detailLabel()->text(), QStringLiteral("Node.js installer dry run completed. Nothing was installed."));
         QCOMPARE(app.progress()->value(), 100);
@@ -244,18 +208,18 @@ private slots:
         QFETCH(int, installerExit);
         QFETCH(QString, installerOutput);
 
-        const QByteArray package = NodeMirror::readFile(QStringLiteral(PLM_TEST_FIXTURES "/node-mirror/dist/latest-v24.x/node-v24.11.1.pkg"));
+        const QByteArray package = TestFiles::read(QStringLiteral(PLM_TEST_FIXTURES "/node-mirror/dist/latest-v24.x/node-v24.11.1.pkg"));
         LocalHttpServer server;
         NodeMirror::serveTree(server, QStringLiteral(PLM_TEST_FIXTURES "/node-mirror"));
         Bench bench(tempName);
-        bench.environment.programs.osascript = writeOsascript(bench.bin, bench.osascriptReport, sha256(package), installerOutput, installerExit);
+        bench.environment.programs.osascript = installOsascript(bench.bin, sha256(package), installerOutput, installerExit);
         bench.answeringNode(0);
         RecordingInstallerApp app(bench.arguments(server.url(QStringLiteral("/dist/latest-v24.x/"))), bench.environment);
         QVERIFY(app.runToEnd());
 
         const QString packageFile = bench.temp + QStringLiteral("/node-v24.11.1.pkg");
         // The stand-in found the downloaded package at the path, unchanged.
-        QCOMPARE(readText(bench.osascriptReport), QStringLiteral("OK ") + packageFile);
+        QCOMPARE(TestFiles::text(bench.osascriptReport), QStringLiteral("OK ") + packageFile);
 
         QStringList expected = {QStringLiteral("Starting Node.js installation."),
                                 QStringLiteral("Selected installer for x64: node-v24.11.1.pkg"),
@@ -272,8 +236,8 @@ private slots:
             expected << QStringLiteral("Verify %1: exit=0 output=v24.11.1").arg(node) << QStringLiteral("Node.js verified: ") + node
                      << QStringLiteral("Node.js installation completed.") << QStringLiteral("Reopening Pelmora: /Applications/PLM.app");
             QVERIFY(!QFile::exists(packageFile));
-            QCOMPARE(readText(bench.nodeRecord), node + QStringLiteral(" --version\n"));
-            QCOMPARE(readText(bench.openRecord), QStringLiteral("/Applications/PLM.app\n"));
+            QCOMPARE(TestFiles::text(bench.nodeRecord), node + QStringLiteral(" --version\n"));
+            QCOMPARE(TestFiles::text(bench.openRecord), QStringLiteral("/Applications/PLM.app\n"));
             QCOMPARE(calls.last().text, QStringLiteral("Verifying Node.js installation..."));
             QVERIFY(calls.last().indeterminate);
             QCOMPARE(app.alerts().first().text, QStringLiteral("Node.js installation completed."));
@@ -281,12 +245,12 @@ private slots:
         } else {
             const QString message = QStringLiteral("Node.js installation failed.\n\nThe Node.js installer did not complete. See the log for details.");
             expected << message;
-            QCOMPARE(NodeMirror::readFile(packageFile), package);  // kept for a later look
+            QCOMPARE(TestFiles::read(packageFile), package);  // kept for a later look
             QVERIFY(!QFile::exists(bench.nodeRecord));
             QVERIFY(!QFile::exists(bench.openRecord));  // a failure never reopens
             QCOMPARE(calls.last().text, QStringLiteral("Waiting for administrator approval..."));
             QVERIFY(calls.last().indeterminate);
-            QVERIFY(app.alerts().first().critical);
+            QCOMPARE(app.alerts().first().icon, QMessageBox::Critical);
             QCOMPARE(app.alerts().first().informativeText, message + QStringLiteral("\n\nLog: ") + bench.logPath);
             QCOMPARE(app.progress()->value(), 0);
         }
@@ -296,11 +260,11 @@ private slots:
 
     void verificationFails()
     {
-        const QByteArray package = NodeMirror::readFile(QStringLiteral(PLM_TEST_FIXTURES "/node-mirror/dist/latest-v24.x/node-v24.11.1.pkg"));
+        const QByteArray package = TestFiles::read(QStringLiteral(PLM_TEST_FIXTURES "/node-mirror/dist/latest-v24.x/node-v24.11.1.pkg"));
         LocalHttpServer server;
         NodeMirror::serveTree(server, QStringLiteral(PLM_TEST_FIXTURES "/node-mirror"));
         Bench bench;
-        bench.environment.programs.osascript = writeOsascript(bench.bin, bench.osascriptReport, sha256(package), QString(), 0);
+        bench.environment.programs.osascript = installOsascript(bench.bin, sha256(package), QString(), 0);
         RecordingInstallerApp app(bench.arguments(server.url(QStringLiteral("/dist/latest-v24.x/")), {QStringLiteral("--no-reopen")}),
                                   bench.environment);
         QVERIFY(app.runToEnd());
@@ -312,7 +276,7 @@ private slots:
         QCOMPARE(log.last(), QStringLiteral("Node.js installation failed.\n\nNode.js was installed, but Pelmora could not verify node --version."));
         QVERIFY(packagesIn(bench.temp).isEmpty());  // removed before the verification
         QCOMPARE(app.alerts().size(), 1);
-        QVERIFY(app.alerts().first().critical);
+        QCOMPARE(app.alerts().first().icon, QMessageBox::Critical);
     }
 
     // The package's publisher is proven before the installer may run it; a package that
@@ -346,11 +310,11 @@ private slots:
         QFETCH(QString, reason);
         QFETCH(QStringList, answers);
 
-        const QByteArray package = NodeMirror::readFile(QStringLiteral(PLM_TEST_FIXTURES "/node-mirror/dist/latest-v24.x/node-v24.11.1.pkg"));
+        const QByteArray package = TestFiles::read(QStringLiteral(PLM_TEST_FIXTURES "/node-mirror/dist/latest-v24.x/node-v24.11.1.pkg"));
         LocalHttpServer server;
         NodeMirror::serveTree(server, QStringLiteral(PLM_TEST_FIXTURES "/node-mirror"));
         Bench bench;
-        bench.environment.programs.osascript = writeOsascript(bench.bin, bench.osascriptReport, sha256(package), QString(), 0);
+        bench.environment.programs.osascript = installOsascript(bench.bin, sha256(package), QString(), 0);
         bench.answeringNode(0);
         bench.writeBeside(QStringLiteral("signature-case"), signatureCase);
         QString missingPath;
@@ -373,14 +337,14 @@ private slots:
 
         if (reason.isEmpty()) {
             QCOMPARE(log.last(), QStringLiteral("Node.js installation completed."));
-            QVERIFY(readText(bench.osascriptReport).startsWith(QStringLiteral("OK ")));
+            QVERIFY(TestFiles::text(bench.osascriptReport).startsWith(QStringLiteral("OK ")));
         } else {
             const QString message = QStringLiteral("Node.js installation failed.\n\n") + (missingPath.isEmpty() ? reason : reason.arg(missingPath));
             QCOMPARE(log.last(), message);
             QCOMPARE(log.size(), checked + 1 + answers.size() + 1);  // nothing between the refusal and the outcome
             QVERIFY(!QFile::exists(bench.osascriptReport));  // the installer never started
             QVERIFY(!QFile::exists(bench.nodeRecord));
-            QVERIFY(app.alerts().first().critical);
+            QCOMPARE(app.alerts().first().icon, QMessageBox::Critical);
             QCOMPARE(app.detailLabel()->text(), message);
             QCOMPARE(app.statusCalls().last().text, QStringLiteral("Checking the installer's signature..."));
         }
@@ -422,10 +386,8 @@ private slots:
         bench.environment.programs.osascript = FakeProgram::write(bench.bin, QStringLiteral("osascript"), QStringLiteral("touch '%1'").arg(bench.osascriptReport));
         if (fault.startsWith(QLatin1String("temp"))) {
             QVERIFY(QDir(bench.temp).removeRecursively());
-            if (fault == QLatin1String("tempfile")) {
-                QFile file(bench.temp);
-                QVERIFY(file.open(QIODevice::WriteOnly));
-            }
+            if (fault == QLatin1String("tempfile"))
+                QVERIFY(TestFiles::write(bench.temp, QByteArray()));
             reason.replace(QLatin1String("TEMP"), bench.temp);
         }
         const QUrl base = fault == QLatin1String("badurl") ? QUrl(QStringLiteral("http://[::1/dist"), QUrl::TolerantMode)
@@ -519,7 +481,7 @@ private slots:
             QCOMPARE(log.last(), prefix + reason.arg(server.url(path).toString()));
         QVERIFY(packagesIn(bench.temp).isEmpty());
         QCOMPARE(app.alerts().size(), 1);
-        QVERIFY(app.alerts().first().critical);
+        QCOMPARE(app.alerts().first().icon, QMessageBox::Critical);
         QCOMPARE(app.alerts().first().informativeText, log.last() + QStringLiteral("\n\nLog: ") + bench.logPath);
         QCOMPARE(app.titleLabel()->text(), QStringLiteral("Node.js setup failed"));
         QVERIFY(!QFile::exists(bench.openRecord));
@@ -530,14 +492,8 @@ private slots:
     // missing instead of writing the package to a relative path.
     void temporaryFolderFromTheEnvironment()
     {
-        const bool wasSet = qEnvironmentVariableIsSet("TMPDIR");
-        const QByteArray saved = qgetenv("TMPDIR");
-        qputenv("TMPDIR", "/nonexistent/plm-tmp");
+        const EnvironmentGuard tmpdir("TMPDIR", "/nonexistent/plm-tmp");
         const QString taken = RunEnvironment::system().temporaryDirectory;
-        if (wasSet)
-            qputenv("TMPDIR", saved);
-        else
-            qunsetenv("TMPDIR");
         QCOMPARE(taken, QStringLiteral("/nonexistent/plm-tmp"));
         QVERIFY_THROWS_EXCEPTION(RuntimeError, usableTemporaryDirectory(taken));
     }
@@ -545,9 +501,7 @@ private slots:
     void logFolderCannotBeMade()
     {
         Bench bench;
-        QFile blocker(bench.root.filePath(QStringLiteral("logs")));
-        QVERIFY(blocker.open(QIODevice::WriteOnly));  // a file where the log folder should be
-        blocker.close();
+        QVERIFY(TestFiles::write(bench.root.filePath(QStringLiteral("logs")), QByteArray()));  // a file where the log folder should be
         RecordingInstallerApp app(bench.arguments(QUrl(QStringLiteral("http://127.0.0.1:1/dist/"))), bench.environment);
         QVERIFY(app.runToEnd());
         QVERIFY(!QFile::exists(bench.logPath));
@@ -595,5 +549,5 @@ private slots:
     }
 };
 
-PLM_TEST_MAIN(TestSetupPipeline)
+PLM_TEST_MAIN(SetupPipelineTest)
 #include "tst_setup_pipeline.moc"

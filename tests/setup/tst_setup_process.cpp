@@ -13,7 +13,7 @@
 
 using namespace NodeSetup;
 
-class TestSetupProcess : public QObject
+class SetupProcessTest : public QObject
 {
     Q_OBJECT
 
@@ -193,5 +193,5 @@ private slots:
     }
 };
 
-PLM_TEST_MAIN(TestSetupProcess)
+PLM_TEST_MAIN(SetupProcessTest)
 #include "tst_setup_process.moc"

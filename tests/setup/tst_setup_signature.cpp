@@ -31,7 +31,7 @@ const QStringList kGoodChain = {kPublisher, QStringLiteral("Developer ID Certifi
 
 } // namespace
 
-class TestSetupSignature : public QObject
+class SetupSignatureTest : public QObject
 {
     Q_OBJECT
 
@@ -97,5 +97,5 @@ private slots:
     }
 };
 
-PLM_TEST_MAIN(TestSetupSignature)
+PLM_TEST_MAIN(SetupSignatureTest)
 #include "tst_setup_signature.moc"

@@ -24,7 +24,7 @@ RunEnvironment noPrograms()
 
 } // namespace
 
-class TestSetupWindow : public QObject
+class SetupWindowTest : public QObject
 {
     Q_OBJECT
 
@@ -245,5 +245,5 @@ private slots:
     }
 };
 
-PLM_TEST_MAIN(TestSetupWindow)
+PLM_TEST_MAIN(SetupWindowTest)
 #include "tst_setup_window.moc"

@@ -8,6 +8,8 @@
 #include <QTest>
 #include <QTimer>
 
+#include <algorithm>
+
 ModalAnswerer::ModalAnswerer(QList<Answer> answers)
     : m_answers(std::move(answers))
 {
@@ -37,6 +39,19 @@ ModalAnswerer::Answer ModalAnswerer::click(QMessageBox::StandardButton button)
     };
 }
 
+ModalAnswerer::Answer ModalAnswerer::clickText(const QString& text)
+{
+    return [text](QDialog* dialog) {
+        const auto* box = qobject_cast<QMessageBox*>(dialog);
+        const QList<QAbstractButton*> buttons = box ? box->buttons() : QList<QAbstractButton*>();
+        const auto target = std::find_if(buttons.begin(), buttons.end(), [&text](QAbstractButton* b) { return b->text() == text; });
+        if (target != buttons.end())
+            (*target)->click();
+        else
+            dialog->reject();
+    };
+}
+
 bool ModalAnswerer::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() != QEvent::Show)
@@ -45,10 +60,17 @@ bool ModalAnswerer::eventFilter(QObject* watched, QEvent* event)
     if (!dialog || !dialog->isWindow() || dialog->windowModality() == Qt::NonModal)
         return false;
 
-    Shown shown{dialog->metaObject()->className(), dialog->windowModality(), dialog->windowTitle(), {}, {}};
+    Shown shown;
+    shown.className = dialog->metaObject()->className();
+    shown.modality = dialog->windowModality();
+    shown.title = dialog->windowTitle();
     if (auto* box = qobject_cast<QMessageBox*>(dialog)) {
         shown.text = box->text();
+        shown.informativeText = box->informativeText();
+        shown.icon = box->icon();
         shown.buttons = box->standardButtons();
+        for (const QAbstractButton* button : box->buttons())
+            shown.buttonTexts.append(button->text());
     }
     m_shown.append(shown);
 

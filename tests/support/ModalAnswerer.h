@@ -5,6 +5,7 @@
 #include <QMessageBox>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -24,8 +25,12 @@ public:
         QByteArray className;
         Qt::WindowModality modality = Qt::NonModal;
         QString title;
-        QString text;                          // a message box's text, otherwise empty
-        QMessageBox::StandardButtons buttons;  // a message box's buttons, otherwise none
+        // What a message box showed; for other dialogs these stay empty.
+        QString text;
+        QMessageBox::StandardButtons buttons;  // its standard buttons
+        QString informativeText;
+        QMessageBox::Icon icon = QMessageBox::NoIcon;
+        QStringList buttonTexts;  // the texts of all its buttons, its own ones included, as laid out
     };
 
     explicit ModalAnswerer(QList<Answer> answers);
@@ -37,6 +42,8 @@ public:
 
     // Clicks the button of a message box; a box without that button (NoButton included) is rejected.
     static Answer click(QMessageBox::StandardButton button);
+    // Clicks the message box button that reads `text`; a box without one is rejected.
+    static Answer clickText(const QString& text);
 
     const QList<Shown>& shown() const { return m_shown; }
 

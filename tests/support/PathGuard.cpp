@@ -2,16 +2,21 @@
 
 #include <QFile>
 
-PathGuard::PathGuard(const QString& path)
-    : m_saved(qgetenv("PATH")), m_wasSet(qEnvironmentVariableIsSet("PATH"))
+EnvironmentGuard::EnvironmentGuard(const char* name, const QByteArray& value)
+    : m_name(name), m_saved(qgetenv(name)), m_wasSet(qEnvironmentVariableIsSet(name))
 {
-    qputenv("PATH", QFile::encodeName(path));
+    qputenv(name, value);
 }
 
-PathGuard::~PathGuard()
+EnvironmentGuard::~EnvironmentGuard()
 {
     if (m_wasSet)
-        qputenv("PATH", m_saved);
+        qputenv(m_name, m_saved);
     else
-        qunsetenv("PATH");
+        qunsetenv(m_name);
+}
+
+PathGuard::PathGuard(const QString& path)
+    : EnvironmentGuard("PATH", QFile::encodeName(path))
+{
 }

@@ -14,6 +14,11 @@ QByteArray read(const QString& path)
     return file.readAll();
 }
 
+QString text(const QString& path)
+{
+    return QString::fromUtf8(read(path));
+}
+
 QStringList lines(const QByteArray& text)
 {
     QStringList out = QString::fromUtf8(text).split(QLatin1Char('\n'));

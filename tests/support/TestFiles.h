@@ -10,6 +10,8 @@ namespace TestFiles {
 // The whole file. When it cannot be read: an empty array and a warning naming the file and
 // the reason, so a comparison with the expected content fails with its cause in the log.
 QByteArray read(const QString& path);
+// The same, decoded as UTF-8.
+QString text(const QString& path);
 
 // The lines of a file or a text, without their line feeds; a last line feed ends the last
 // line rather than starting an empty one. None when the file does not exist or cannot be read.
