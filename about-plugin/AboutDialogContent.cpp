@@ -1,6 +1,7 @@
 #include "AboutDialogContent.h"
 
 #include "AboutTexts.h"
+#include "SelectableTextRow.h"
 
 #include <QCoreApplication>
 #include <QDialog>
@@ -23,13 +24,20 @@ void Link(QWidget* parent, QVBoxLayout* layout, const QString& name, const QStri
 
 namespace {
 
-// A row the user may select and copy (the identifier in particular), wrapped to the width.
+// A row of our own wording the user may select and copy, wrapped to the width.
 void addTextRow(QDialog* dialog, QVBoxLayout* layout, const QString& text)
 {
     auto* label = new QLabel(text, dialog);
     label->setTextInteractionFlags(Qt::TextSelectableByMouse);
     label->setWordWrap(true);
     layout->addWidget(label);
+}
+
+// A row with a text from the host: it may hold a word too long for any line (an identifier
+// has no blanks), which a label could not break without widening the dialog.
+void addHostTextRow(QDialog* dialog, QVBoxLayout* layout, const QString& text)
+{
+    layout->addWidget(new SelectableTextRow(text, dialog));
 }
 
 } // namespace
@@ -45,8 +53,8 @@ void fillAboutDialog(QDialog* dialog, const AboutDialogValues& values)
     layout->setSpacing(12);
 
     addTextRow(dialog, layout, AboutTexts::heading(appName, QCoreApplication::applicationVersion()));
-    addTextRow(dialog, layout, AboutTexts::computerIdRow(values.computerId));
-    addTextRow(dialog, layout, AboutTexts::descriptionRow(values.description));
+    addHostTextRow(dialog, layout, AboutTexts::computerIdRow(values.computerId));
+    addHostTextRow(dialog, layout, AboutTexts::descriptionRow(values.description));
     Create::Link(dialog, layout, QStringLiteral("Website"), AboutTexts::websiteUrl());
     Create::Link(dialog, layout, QStringLiteral("Help Desk"), AboutTexts::helpDeskUrl());
     addTextRow(dialog, layout, AboutTexts::legalNotice());

@@ -1,7 +1,8 @@
 #include "AboutPluginFixture.h"
 
 #include <QApplication>
-#include <QLabel>
+#include <QDialogButtonBox>
+#include <QLayout>
 
 AboutPluginFixture::AboutPluginFixture()
     : m_loader(QStringLiteral(INFOPANEL_PATH))
@@ -21,17 +22,24 @@ void AboutPluginFixture::freshPlugin()
         delete w;
 }
 
-QList<QLabel*> aboutLabels(QWidget* dialog)
+QList<QWidget*> aboutRows(QWidget* dialog)
 {
-    // Direct children in creation order, which is the order of the rows.
-    return dialog->findChildren<QLabel*>(QString(), Qt::FindDirectChildrenOnly);
+    QList<QWidget*> rows;
+    QLayout* layout = dialog->layout();
+    for (int i = 0; layout && i < layout->count(); ++i) {
+        QWidget* row = layout->itemAt(i)->widget();
+        if (row && !qobject_cast<QDialogButtonBox*>(row))
+            rows << row;
+    }
+    return rows;
 }
 
-QStringList labelTexts(QWidget* dialog)
+QStringList dialogRowTexts(QWidget* dialog)
 {
+    // Labels and the selectable host-text rows alike keep their text in a "text" property.
     QStringList texts;
-    for (QLabel* label : aboutLabels(dialog))
-        texts << label->text();
+    for (QWidget* row : aboutRows(dialog))
+        texts << row->property("text").toString();
     return texts;
 }
 

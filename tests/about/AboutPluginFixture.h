@@ -6,7 +6,6 @@
 #include <QPointer>
 #include <QStringList>
 
-class QLabel;
 class QWidget;
 
 // The built libinfopanel, loaded and cast the way a host does.
@@ -26,9 +25,10 @@ private:
     QPluginLoader m_loader;
 };
 
-// The labels of an About dialog, top to bottom.
-QList<QLabel*> aboutLabels(QWidget* dialog);
-QStringList labelTexts(QWidget* dialog);
+// The seven text rows of an About dialog, top to bottom (the button box left out), and their
+// texts as given to them, markup included.
+QList<QWidget*> aboutRows(QWidget* dialog);
+QStringList dialogRowTexts(QWidget* dialog);
 
 // The visible top-level widget of the given class, or nullptr.
 QWidget* visibleTopLevel(const char* className);

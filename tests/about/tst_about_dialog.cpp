@@ -4,13 +4,19 @@
 #include "ModalAnswerer.h"
 #include "TestMain.h"
 
+#include <QClipboard>
 #include <QDate>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QLabel>
+#include <QLayout>
 #include <QPointer>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextEdit>
+#include <QTextLayout>
 
 namespace {
 
@@ -49,9 +55,9 @@ private slots:
         QVERIFY(dialog->minimumWidth() >= 300);
         QVERIFY(!dialog->isModal());
 
-        const QList<QLabel*> labels = aboutLabels(dialog);
-        QCOMPARE(labels.size(), 7);
-        const QStringList texts = labelTexts(dialog);
+        const QList<QWidget*> rows = aboutRows(dialog);
+        QCOMPARE(rows.size(), 7);
+        const QStringList texts = dialogRowTexts(dialog);
         QCOMPARE(texts[0], QStringLiteral("<center><h2>Pelmora (version: 4.7.1)</h2></<center>"));
         QCOMPARE(texts[1], QStringLiteral("<b>Computer ID:</b> C02-XYZ-42"));
         QCOMPARE(texts[2], QStringLiteral("<b>Description:</b> Licensed to Ann"));
@@ -63,15 +69,28 @@ private slots:
         QVERIFY(texts[6].endsWith(QLatin1String("</b>")));
         QVERIFY2(texts[6].contains(currentYear()), qPrintable(texts[6]));
 
-        // The addresses open in the browser; the other rows can only be selected.
+        // The addresses open in the browser; the other rows can only be selected, and wrap.
         for (int row : {3, 4}) {
-            QVERIFY(labels[row]->openExternalLinks());
-            QCOMPARE(labels[row]->textInteractionFlags(), Qt::TextBrowserInteraction);
+            auto* label = qobject_cast<QLabel*>(rows[row]);
+            QVERIFY(label);
+            QVERIFY(label->openExternalLinks());
+            QCOMPARE(label->textInteractionFlags(), Qt::TextBrowserInteraction);
         }
-        for (int row : {0, 1, 2, 5, 6}) {
-            QCOMPARE(labels[row]->textInteractionFlags(), Qt::TextSelectableByMouse);
-            QVERIFY(labels[row]->wordWrap());
+        for (int row : {0, 5, 6}) {
+            auto* label = qobject_cast<QLabel*>(rows[row]);
+            QVERIFY(label);
+            QCOMPARE(label->textInteractionFlags(), Qt::TextSelectableByMouse);
+            QVERIFY(label->wordWrap());
         }
+        // The host's texts may hold words no line can take; those rows break them anywhere.
+        for (int row : {1, 2}) {
+            auto* text = qobject_cast<QTextEdit*>(rows[row]);
+            QVERIFY(text);
+            QVERIFY(text->isReadOnly());
+            QCOMPARE(text->textInteractionFlags(), Qt::TextSelectableByMouse);
+            QCOMPARE(text->wordWrapMode(), QTextOption::WrapAtWordBoundaryOrAnywhere);
+        }
+        QCOMPARE(qobject_cast<QTextEdit*>(rows[1])->toPlainText(), QStringLiteral("Computer ID: C02-XYZ-42"));
 
         auto* buttons = dialog->findChild<QDialogButtonBox*>();
         QVERIFY(buttons);
@@ -83,7 +102,7 @@ private slots:
         m_plugin.about()->showWindow(QString(), QString());
         QWidget* dialog = visibleTopLevel("AboutDialog");
         QVERIFY(dialog);
-        const QStringList texts = labelTexts(dialog);
+        const QStringList texts = dialogRowTexts(dialog);
         QCOMPARE(texts[1], QStringLiteral("<b>Computer ID:</b> ..."));
         QCOMPARE(texts[2], QStringLiteral("<b>Description:</b> "));
     }
@@ -99,10 +118,62 @@ private slots:
 
         about->showWindow(QStringLiteral("B"), QStringLiteral("second"));
         QCOMPARE(visibleTopLevel("AboutDialog"), dialog.data());
-        const QStringList texts = labelTexts(dialog);
+        const QStringList texts = dialogRowTexts(dialog);
         QCOMPARE(texts[1], QStringLiteral("<b>Computer ID:</b> A"));
         QCOMPARE(texts[2], QStringLiteral("<b>Description:</b> first"));
-        QCOMPARE(aboutLabels(dialog).size(), 7);
+        QCOMPARE(aboutRows(dialog).size(), 7);
+    }
+
+    void longHostTextsWrapInsideTheDialog()
+    {
+        // An identifier with no break point at all, and a description with a long run too.
+        QString identifier;
+        while (identifier.size() < 300)
+            identifier += QStringLiteral("C02XYZ42Q");
+        identifier.truncate(300);
+        QString description;
+        for (int i = 1; i <= 8; ++i)
+            description += QStringLiteral("seat %1 of the site licence, ").arg(i);
+        description += QStringLiteral("key ") + QString(250, QLatin1Char('K'));
+
+        m_plugin.about()->showWindow(identifier, description);
+        QWidget* dialog = visibleTopLevel("AboutDialog");
+        QVERIFY(dialog);
+        QVERIFY(QTest::qWaitForWindowExposed(dialog));
+        // Shown at its preferred width, as tall as its rows need at that width.
+        QCOMPARE(dialog->width(), dialog->sizeHint().width());
+        QVERIFY(dialog->height() >= dialog->layout()->totalHeightForWidth(dialog->width()));
+
+        // No wider than a comfortable reading width, and well within the screen.
+        const int limit = qMin(100 * dialog->fontMetrics().averageCharWidth(),
+                               dialog->screen()->availableGeometry().width());
+        QVERIFY2(dialog->width() <= limit, qPrintable(QStringLiteral("%1 > %2").arg(dialog->width()).arg(limit)));
+
+        // Every row lies inside the dialog and shows all of its text.
+        const QList<QWidget*> rows = aboutRows(dialog);
+        QCOMPARE(rows.size(), 7);
+        for (QWidget* row : rows) {
+            const QString what = row->property("text").toString().left(40);
+            QVERIFY2(dialog->rect().contains(row->geometry()), qPrintable(what));
+            QVERIFY2(row->minimumSizeHint().width() <= row->width(), qPrintable(what));
+            if (row->hasHeightForWidth())
+                QVERIFY2(row->heightForWidth(row->width()) <= row->height(), qPrintable(what));
+            if (auto* text = qobject_cast<QTextEdit*>(row)) {
+                const QSizeF shown = text->document()->size();
+                QVERIFY2(shown.width() <= text->viewport()->width(), qPrintable(what));
+                QVERIFY2(shown.height() <= text->viewport()->height(), qPrintable(what));
+            }
+        }
+
+        // The identifier, broken over lines on screen, is copied exactly as given.
+        auto* idRow = qobject_cast<QTextEdit*>(rows[1]);
+        QVERIFY(idRow);
+        QVERIFY(idRow->document()->firstBlock().layout()->lineCount() > 1);
+        QTextCursor cursor = idRow->document()->find(identifier);
+        QVERIFY(!cursor.isNull());
+        idRow->setTextCursor(cursor);
+        idRow->copy();
+        QCOMPARE(QGuiApplication::clipboard()->text(), identifier);
     }
 
     void closingOnlyHides_data()
@@ -111,6 +182,8 @@ private slots:
         QTest::newRow("title bar") << "title bar";
         QTest::newRow("Close button") << "Close button";
         QTest::newRow("Escape") << "Escape";
+        // The identifier row is a text view; it must pass Escape on to the dialog.
+        QTest::newRow("Escape in the identifier") << "Escape in the identifier";
     }
 
     void closingOnlyHides()
@@ -128,8 +201,10 @@ private slots:
             QPushButton* close = dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Close);
             QVERIFY(close);
             QTest::mouseClick(close, Qt::LeftButton);
-        } else {
+        } else if (how == QLatin1String("Escape")) {
             QTest::keyClick(dialog, Qt::Key_Escape);
+        } else {
+            QTest::keyClick(aboutRows(dialog)[1], Qt::Key_Escape);
         }
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QVERIFY(dialog);
@@ -156,7 +231,7 @@ private slots:
         QList<Seen> seen;
         const auto record = [&seen](QDialog* dialog) {
             seen.append({dialog, dialog->metaObject()->className(), dialog->windowModality(),
-                         labelTexts(dialog)});
+                         dialogRowTexts(dialog)});
             QTest::keyClick(dialog, Qt::Key_Escape);
         };
 

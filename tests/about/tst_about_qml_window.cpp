@@ -168,7 +168,7 @@ private slots:
         m_about->showWindow(QString(), QString());
         QWidget* dialog = visibleTopLevel("AboutDialog");
         QVERIFY(dialog);
-        const QStringList texts = labelTexts(dialog);
+        const QStringList texts = dialogRowTexts(dialog);
         QCOMPARE(texts[1], QStringLiteral("<b>Computer ID:</b> ..."));
         QCOMPARE(texts[2], QStringLiteral("<b>Description:</b> fourth text"));
         // Both forms carry the same legal notice.
