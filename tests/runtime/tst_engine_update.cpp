@@ -131,6 +131,9 @@ void EngineUpdateTest::check_data()
         << QByteArray("echo 2025.06.30\nexit 2\n") << true << true << "The engine failed with exit status 2.\n2025.06.30";
     QTest::newRow("success without output") << QByteArray("exit 0\n") << true << true << "The engine printed no version.";
     QTest::newRow("no engine folder") << QByteArray() << true << false << "The engine folder %1 does not exist.";
+    // A wrapper whose child keeps the output open: the check still ends at its time limit.
+    QTest::newRow("engine that never answers")
+        << QByteArray("sleep 10 &\nwait\n") << true << true << "The engine did not answer within 1 seconds.";
 }
 
 void EngineUpdateTest::check()
@@ -148,9 +151,12 @@ void EngineUpdateTest::check()
         writeExecutable(engineDir + QStringLiteral("/quarn2"), "#!/bin/sh\n" + engine,
                         executable ? kRunnable : QFile::ReadOwner | QFile::WriteOwner);
 
+    // The check's time limit made short for the test; the script's own is 30 seconds.
+    ProgramOptions options = ProgramOptions::withEnvironment({{QStringLiteral("ENGINE_CHECK_TIME"), QStringLiteral("1")}});
+    options.timeoutMs = 30000;
     const ProgramRun sh =
-        runProgram(QStringLiteral("sh"), {QStringLiteral("-c"), m_check, QStringLiteral("sh"), engineDir});
-    QVERIFY(sh.finished);
+        runProgram(QStringLiteral("sh"), {QStringLiteral("-c"), m_check, QStringLiteral("sh"), engineDir}, options);
+    QVERIFY2(sh.finished, "the check kept waiting for the engine");
     if (reason.isEmpty()) {
         QCOMPARE(sh.code(), 0);
         QCOMPARE(sh.errText(), QString());

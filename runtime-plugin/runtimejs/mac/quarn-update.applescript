@@ -8,8 +8,10 @@ property engineRelease : "https://github.com/yt-dlp/yt-dlp/releases/latest/downl
 -- The check, one shell script run as the user with the engine folder as $1. It succeeds
 -- only when the engine runs, exits with success and prints a version that does not speak
 -- of an error. Any other outcome (no folder, no engine, an engine that cannot be run, a
--- failure, no output, an error in the output) fails with the reason on standard error,
--- which becomes the text the error alert quotes.
+-- failure, no answer within ENGINE_CHECK_TIME seconds (30 unless set), no output, an error
+-- in the output) fails with the reason on standard error, which becomes the text the error
+-- alert quotes. The answer goes through a file, not a pipe, so a hung engine's children
+-- cannot keep the check waiting, and only its first 64 KiB are read.
 property checkEngineCommand : "if ! cd \"$1\" 2>/dev/null; then
 	echo \"The engine folder $1 does not exist.\" >&2
 	exit 1
@@ -22,8 +24,24 @@ if [ ! -f quarn2 ] || [ ! -x quarn2 ]; then
 	echo 'The engine quarn2 cannot be run: it is not an executable file.' >&2
 	exit 1
 fi
-out=$(./quarn2 --version </dev/null 2>&1)
+answer=$(mktemp \"${TMPDIR:-/tmp}/quarn2-check.XXXXXX\") || {
+	echo 'No temporary file could be made for the engine check.' >&2
+	exit 1
+}
+trap 'rm -f \"$answer\"' EXIT
+limit=${ENGINE_CHECK_TIME:-30}
+./quarn2 --version </dev/null >\"$answer\" 2>&1 &
+engine=$!
+(sleep \"$limit\"; kill -9 \"$engine\") >/dev/null 2>&1 &
+watchdog=$!
+wait \"$engine\" 2>/dev/null
 rc=$?
+if kill \"$watchdog\" 2>/dev/null; then timedOut=; else timedOut=1; fi
+out=$(head -c 65536 \"$answer\")
+if [ -n \"$timedOut\" ]; then
+	echo \"The engine did not answer within $limit seconds.\" >&2
+	exit 1
+fi
 if [ \"$rc\" -ne 0 ]; then
 	echo \"The engine failed with exit status $rc.\" >&2
 	if [ -n \"$out\" ]; then printf '%s\\n' \"$out\" >&2; fi
