@@ -6,6 +6,7 @@
 #include "InstallLog.h"
 #include "InstallPipeline.h"
 #include "Options.h"
+#include "SetupConstants.h"
 #include "SetupErrors.h"
 #include "SendfileHttpServer.h"
 #include "StatusSink.h"
@@ -26,6 +27,25 @@
 using namespace NodeSetup;
 
 namespace {
+
+// The signature checks answer as macOS does for the project's signed, notarized package:
+// there is no pkgutil or spctl here, and they are not what this measures.
+ProcessResult signedPackageAnswer(const QString& program, const QStringList& arguments, int)
+{
+    const QString package = QFileInfo(arguments.last()).fileName();
+    if (program == ProgramPaths().pkgutil) {
+        return {0, QStringLiteral("Package \"%1\":\n"
+                                  "   Status: signed by a developer certificate issued by Apple for distribution\n"
+                                  "   Certificate Chain:\n"
+                                  "    1. %2\n"
+                                  "    2. Developer ID Certification Authority\n"
+                                  "    3. Apple Root CA\n")
+                       .arg(package, SetupConstants::expectedPackagePublisher())};
+    }
+    if (program == ProgramPaths().spctl)
+        return {0, package + QStringLiteral(": accepted\nsource=Notarized Developer ID\n")};
+    return {127, QStringLiteral("not a program of the dry run")};
+}
 
 class CountingStatus : public StatusSink
 {
@@ -102,6 +122,7 @@ int main(int argc, char* argv[])
         RunEnvironment environment;
         environment.temporaryDirectory = temp;
         environment.machineHardwareName = "x86_64";
+        environment.run = signedPackageAnswer;
 
         const int runs = 3;
         qint64 growth = 0;
