@@ -189,7 +189,7 @@ QString fetchText(const QUrl& url, const QString& what, qint64 maxBytes, int noD
 }
 
 DownloadedFile download(const QUrl& source, const QString& destination, const ProgressHandler& progressHandler,
-                        int noDataTimeLimitMs)
+                        int noDataTimeLimitMs, qint64 maxBytes)
 {
     const QFileInfo destinationInfo(destination);
     const auto cannotWrite = [&](const QString& reason) {
@@ -209,8 +209,13 @@ DownloadedFile download(const QUrl& source, const QString& destination, const Pr
     DownloadedFile result;
     Sha256 hash;
     QString writeError;
+    bool tooLarge = false;
     // Writes and hashes one piece; the hash covers exactly the bytes on disk.
     const auto store = [&](const QByteArray& piece) {
+        if (result.bytes + piece.size() > maxBytes) {
+            tooLarge = true;
+            return false;
+        }
         if (const int error = writeAll(out, piece)) {
             writeError = qt_error_string(error);
             return false;
@@ -241,10 +246,17 @@ DownloadedFile download(const QUrl& source, const QString& destination, const Pr
     });
     transfer.run();
 
-    if (!writeError.isEmpty())
+    const auto throwIfStoreFailed = [&] {
+        if (tooLarge) {
+            throw RuntimeError(QStringLiteral("The installer package at %1 is larger than %2 MiB, so it was not read further.")
+                                   .arg(urlText(source), QString::number(maxBytes / (qint64(1024) * 1024))));
+        }
         throw cannotWrite(writeError);
+    };
+    if (tooLarge || !writeError.isEmpty())
+        throwIfStoreFailed();
     if (!transfer.refused() && reply.isOpen() && !store(reply.readAll()))
-        throw cannotWrite(writeError);
+        throwIfStoreFailed();
     transfer.throwIfFailed(QStringLiteral("the installer package"), result.bytes);
     if (!QFile::exists(partial.fileName()))
         throw RuntimeError(QStringLiteral("Download did not produce an installer file."));

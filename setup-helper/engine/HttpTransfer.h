@@ -42,7 +42,8 @@ struct DownloadedFile
 // piece when the server announced a length. On failure nothing of this transfer is left
 // behind, and a failed write names the destination and the system's reason.
 DownloadedFile download(const QUrl& source, const QString& destination, const ProgressHandler& progressHandler,
-                        int noDataTimeLimitMs = SetupConstants::kNoDataTimeLimitMs);
+                        int noDataTimeLimitMs = SetupConstants::kNoDataTimeLimitMs,
+                        qint64 maxBytes = SetupConstants::kPackageByteLimit);
 
 // How much of the reply Qt may hold in memory before it stops reading from the socket.
 inline constexpr qint64 kDownloadReadBufferBytes = qint64(4) * 1024 * 1024;

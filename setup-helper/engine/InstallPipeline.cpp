@@ -129,7 +129,7 @@ void InstallPipeline::runInstall()
             const DownloadProgressStatus progress = downloadProgressStatus(fraction);
             m_status.setStatus(progress.text, progress.percent);
         },
-        m_environment.noDataTimeLimitMs);
+        m_environment.noDataTimeLimitMs, m_environment.packageByteLimit);
     m_log.log(QStringLiteral("Downloaded installer to: ") + packageFile);
 
     // Downloaded code is not handed to the installer unproven; dry runs prove it too.

@@ -21,6 +21,7 @@ struct RunEnvironment
     QByteArray machineHardwareName;
     ProcessRunnerFunction run = runProcess;
     int noDataTimeLimitMs = SetupConstants::kNoDataTimeLimitMs;
+    qint64 packageByteLimit = SetupConstants::kPackageByteLimit;
 
     static RunEnvironment system();
 };

@@ -38,6 +38,9 @@ inline constexpr int kNoDataTimeLimitMs = 60 * 1000;
 // few KiB. Past it a server is sending something else, and the run stops.
 inline constexpr qint64 kIndexPageByteLimit = qint64(8) * 1024 * 1024;
 inline constexpr qint64 kChecksumListByteLimit = qint64(4) * 1024 * 1024;
+// The most that is written of the installer package (a real one is under 100 MiB), so a
+// server that never stops sending cannot fill the disk.
+inline constexpr qint64 kPackageByteLimit = qint64(1024) * 1024 * 1024;
 
 // How long "node --version" and "open" may take: both answer at once when they work.
 // The installer has no limit, since its administrator prompt waits for the user.

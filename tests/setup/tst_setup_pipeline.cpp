@@ -437,6 +437,8 @@ private slots:
         QTest::newRow("package stalls mid-body") << "package" << "stall-body" << stalled + "the installer package." << false;
         QTest::newRow("package stalls mid-body, window closed") << "package" << "stall-body" << stalled + "the installer package." << true;
         QTest::newRow("package closes early") << "package" << "close-early" << "" << false;
+        QTest::newRow("package never ends")
+            << "package" << "endless" << "The installer package at %1 is larger than 4 MiB, so it was not read further." << false;
     }
 
     void faultServers()
@@ -467,6 +469,7 @@ private slots:
 
         Bench bench;
         bench.environment.noDataTimeLimitMs = 500;
+        bench.environment.packageByteLimit = qint64(4) * 1024 * 1024;  // twice the package
         RecordingInstallerApp app(bench.arguments(server.url(QStringLiteral("/dist/latest-v24.x/")), {QStringLiteral("--dry-run")}),
                                   bench.environment);
         if (closeWindow)
