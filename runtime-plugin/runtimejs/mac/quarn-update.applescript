@@ -24,21 +24,25 @@ if [ ! -f quarn2 ] || [ ! -x quarn2 ]; then
 	echo 'The engine quarn2 cannot be run: it is not an executable file.' >&2
 	exit 1
 fi
-answer=$(mktemp \"${TMPDIR:-/tmp}/quarn2-check.XXXXXX\") || {
+answer= late=
+trap 'rm -f \"$answer\" \"$late\"' EXIT
+if ! answer=$(mktemp \"${TMPDIR:-/tmp}/quarn2-check.XXXXXX\") || ! late=$(mktemp \"${TMPDIR:-/tmp}/quarn2-late.XXXXXX\"); then
 	echo 'No temporary file could be made for the engine check.' >&2
 	exit 1
-}
-trap 'rm -f \"$answer\"' EXIT
+fi
 limit=${ENGINE_CHECK_TIME:-30}
 ./quarn2 --version </dev/null >\"$answer\" 2>&1 &
 engine=$!
-(sleep \"$limit\"; kill -9 \"$engine\") >/dev/null 2>&1 &
+# The watchdog marks the time-out before it kills, so the verdict does not depend on
+# which of the two ends first; once it is waited for, the mark is final.
+(sleep \"$limit\"; echo late >\"$late\"; kill -9 \"$engine\") >/dev/null 2>&1 &
 watchdog=$!
 wait \"$engine\" 2>/dev/null
 rc=$?
-if kill \"$watchdog\" 2>/dev/null; then timedOut=; else timedOut=1; fi
+kill \"$watchdog\" 2>/dev/null
+wait \"$watchdog\" 2>/dev/null
 out=$(head -c 65536 \"$answer\")
-if [ -n \"$timedOut\" ]; then
+if [ -s \"$late\" ]; then
 	echo \"The engine did not answer within $limit seconds.\" >&2
 	exit 1
 fi
