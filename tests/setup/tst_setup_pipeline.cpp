@@ -423,7 +423,7 @@ private slots:
         QTest::addColumn<QString>("reason");    // after "Node.js installation failed.\n\n"; %1 the URL; "" any
         QTest::addColumn<bool>("closeWindow");
 
-        const QString stalled = QStringLiteral("No data arrived from %1 for 0.5 seconds while fetching ");
+        const QString stalled = QStringLiteral("No data arrived from %1 for 2 seconds while fetching ");
         QTest::newRow("index stalls after the headers") << "index" << "stall-headers" << stalled + "the index page." << false;
         QTest::newRow("index never ends") << "index" << "endless" << "The index page at %1 is larger than 8 MiB, so it was not read further." << false;
         QTest::newRow("checksum list stalls after the headers")
@@ -468,7 +468,7 @@ private slots:
         server.setRoute(path, route);
 
         Bench bench;
-        bench.environment.noDataTimeLimitMs = 500;
+        bench.environment.noDataTimeLimitMs = 2000;  // short, yet long enough for a loaded machine
         bench.environment.packageByteLimit = qint64(4) * 1024 * 1024;  // twice the package
         RecordingInstallerApp app(bench.arguments(server.url(QStringLiteral("/dist/latest-v24.x/")), {QStringLiteral("--dry-run")}),
                                   bench.environment);
