@@ -4,6 +4,8 @@
 #include <QHostAddress>
 #include <QMetaObject>
 #include <QMutexLocker>
+#include <QSslConfiguration>
+#include <QSslServer>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
@@ -120,6 +122,17 @@ private:
 
 LocalHttpServer::LocalHttpServer()
 {
+    start(nullptr);
+}
+
+LocalHttpServer::LocalHttpServer(const QSslConfiguration& tls)
+{
+    start(&tls);
+}
+
+void LocalHttpServer::start(const QSslConfiguration* tls)
+{
+    m_tls = tls != nullptr;
     m_thread.start();
     bool listening = false;
     // Create and start the server on its own thread, and wait until it listens.
@@ -127,11 +140,18 @@ LocalHttpServer::LocalHttpServer()
     m_context->moveToThread(&m_thread);
     QMetaObject::invokeMethod(
         m_context,
-        [this, &listening] {
-            m_server = new QTcpServer;
+        [this, tls, &listening] {
+            if (tls) {
+                auto* server = new QSslServer;
+                server->setSslConfiguration(*tls);
+                m_server = server;
+            } else {
+                m_server = new QTcpServer;
+            }
             listening = m_server->listen(QHostAddress::LocalHost, 0);
             m_port = m_server->serverPort();
-            QObject::connect(m_server, &QTcpServer::newConnection, m_server, [this] {
+            // A TLS connection is pending only once its handshake is done.
+            QObject::connect(m_server, &QTcpServer::pendingConnectionAvailable, m_server, [this] {
                 while (QTcpSocket* socket = m_server->nextPendingConnection())
                     new LocalHttpServerWorker(this, socket);
             });
@@ -158,7 +178,10 @@ void LocalHttpServer::setRoute(const QString& path, Route route)
 
 QUrl LocalHttpServer::url(const QString& path) const
 {
-    return QUrl(QStringLiteral("http://127.0.0.1:%1%2").arg(m_port).arg(path));
+    return QUrl(QStringLiteral("%1://127.0.0.1:%2%3")
+                    .arg(m_tls ? QStringLiteral("https") : QStringLiteral("http"))
+                    .arg(m_port)
+                    .arg(path));
 }
 
 QStringList LocalHttpServer::requests() const

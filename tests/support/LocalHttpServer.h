@@ -10,10 +10,12 @@
 
 #include <memory>
 
+class QSslConfiguration;
 class QTcpServer;
 
 // A small HTTP/1.1 server on 127.0.0.1 for tests, running on a thread of its own so that
 // the test thread may block on a client. Routes are fixed answers; anything else is 404.
+// Given a TLS configuration (a certificate and its key), it speaks HTTPS instead.
 class LocalHttpServer
 {
 public:
@@ -32,12 +34,13 @@ public:
     };
 
     LocalHttpServer();
+    explicit LocalHttpServer(const QSslConfiguration& tls);
     ~LocalHttpServer();
     LocalHttpServer(const LocalHttpServer&) = delete;
     LocalHttpServer& operator=(const LocalHttpServer&) = delete;
 
     void setRoute(const QString& path, Route route);
-    // http://127.0.0.1:<port><path>
+    // http://127.0.0.1:<port><path>, or https:// with TLS
     QUrl url(const QString& path = QStringLiteral("/")) const;
     quint16 port() const { return m_port; }
     // The request paths received so far, in order.
@@ -45,6 +48,7 @@ public:
 
 private:
     friend class LocalHttpServerWorker;
+    void start(const QSslConfiguration* tls);
     Route routeFor(const QString& path) const;
     void recordRequest(const QString& path);
 
@@ -52,6 +56,7 @@ private:
     QObject* m_context = nullptr;    // lives on m_thread; what cross-thread calls run on
     QTcpServer* m_server = nullptr;  // lives on m_thread
     quint16 m_port = 0;
+    bool m_tls = false;
     mutable QMutex m_mutex;
     QHash<QString, Route> m_routes;
     QStringList m_requests;

@@ -1,17 +1,20 @@
 -- Checks that the engine (quarn2 in the product's support folder) answers, and when it
--- does not, replaces it with the latest verified release, asking once for an
--- administrator password. Runs on its own; the plugin that started it does not wait.
+-- does not, replaces it with the latest verified release. Everything runs as the user, who
+-- owns the folder and the engine: nothing here needs administrator rights. Runs on its own;
+-- the plugin that started it does not wait.
 
 -- Where the release is downloaded from: the engine and its published checksum list.
 property engineRelease : "https://github.com/yt-dlp/yt-dlp/releases/latest/download"
 
--- The check, one shell script run as the user with the engine folder as $1. It succeeds
+-- The check, one bash script run as the user with the engine folder as $1. It succeeds
 -- only when the engine runs, exits with success and prints a version that does not speak
 -- of an error. Any other outcome (no folder, no engine, an engine that cannot be run, a
 -- failure, no answer within ENGINE_CHECK_TIME seconds (30 unless set), no output, an error
 -- in the output) fails with the reason on standard error, which becomes the text the error
 -- alert quotes. The answer goes through a file, not a pipe, so a hung engine's children
--- cannot keep the check waiting, and only its first 64 KiB are read.
+-- cannot keep the check waiting, and only its first 64 KiB are read. Bash, for its job
+-- control: the engine leads a process group of its own, and the time-out ends the whole
+-- group, so nothing the engine started is left running.
 property checkEngineCommand : "if ! cd \"$1\" 2>/dev/null; then
 	echo \"The engine folder $1 does not exist.\" >&2
 	exit 1
@@ -25,23 +28,30 @@ if [ ! -f quarn2 ] || [ ! -x quarn2 ]; then
 	exit 1
 fi
 answer= late=
-trap 'rm -f \"$answer\" \"$late\"' EXIT
-if ! answer=$(mktemp \"${TMPDIR:-/tmp}/quarn2-check.XXXXXX\") || ! late=$(mktemp \"${TMPDIR:-/tmp}/quarn2-late.XXXXXX\"); then
+trap '/bin/rm -f \"$answer\" \"$late\"' EXIT
+if ! answer=$(/usr/bin/mktemp \"${TMPDIR:-/tmp}/quarn2-check.XXXXXX\") || ! late=$(/usr/bin/mktemp \"${TMPDIR:-/tmp}/quarn2-late.XXXXXX\"); then
 	echo 'No temporary file could be made for the engine check.' >&2
 	exit 1
 fi
 limit=${ENGINE_CHECK_TIME:-30}
-./quarn2 --version </dev/null >\"$answer\" 2>&1 &
-engine=$!
+# Started with job control, the engine and the watchdog each lead a process group of
+# their own. Job control is off again before the group ends: left on, bash would report
+# each job's end on standard error, which the alert quotes, and forget its exit status.
 # The watchdog marks the time-out before it kills, so the verdict does not depend on
 # which of the two ends first; once it is waited for, the mark is final.
-(sleep \"$limit\"; echo late >\"$late\"; kill -9 \"$engine\") >/dev/null 2>&1 &
-watchdog=$!
+{
+	set -m
+	./quarn2 --version </dev/null >\"$answer\" 2>&1 &
+	engine=$!
+	(/bin/sleep \"$limit\"; echo late >\"$late\"; kill -9 -- -\"$engine\") >/dev/null 2>&1 &
+	watchdog=$!
+	set +m
+}
 wait \"$engine\" 2>/dev/null
 rc=$?
-kill \"$watchdog\" 2>/dev/null
+kill -- -\"$watchdog\" 2>/dev/null
 wait \"$watchdog\" 2>/dev/null
-out=$(head -c 65536 \"$answer\")
+out=$(/usr/bin/head -c 65536 \"$answer\")
 if [ -s \"$late\" ]; then
 	echo \"The engine did not answer within $limit seconds.\" >&2
 	exit 1
@@ -63,59 +73,72 @@ case $out in
 esac
 printf '%s\\n' \"$out\""
 
--- The repair, one shell script run with the release folder as $1 and the engine folder as
--- $2; it creates the engine folder when there is none. The download goes to a fresh file
--- beside the engine and replaces it only once its SHA-256 matches the release's checksum
--- list, so a failed or unverified download leaves the old engine in place. Each failure
--- ends with one sentence for the error alert. Every transfer has a connection time-out, a
--- stall limit and an overall limit (ENGINE_CONNECT_TIMEOUT, ENGINE_STALL_TIME and
--- ENGINE_MAX_TIME, in seconds, change them). The temporary files go on any exit, a signal
--- included; leftovers of a run killed outright are cleared by a later run once an hour old.
-property replaceEngineCommand : "new= sums= pid=
+-- The repair, one shell script run as the user with the release folder as $1 and the engine
+-- folder as $2; it creates the engine folder when there is none. The download goes to a
+-- fresh file beside the engine and replaces it only once its SHA-256 matches the release's
+-- checksum list, so a failed or unverified download leaves the old engine in place. Each
+-- failure ends with one sentence for the error alert, a failed transfer with curl's own
+-- reason after it. Every transfer has a connection time-out, a stall limit and an overall
+-- limit (ENGINE_CONNECT_TIMEOUT, ENGINE_STALL_TIME and ENGINE_MAX_TIME, in seconds, change
+-- them), reads no curl configuration file and goes over HTTPS only, redirects included.
+-- Programs are called by their full paths. Nothing follows a link found in the folder:
+-- the temporary files are new, and a link named quarn2 is replaced, not written through.
+-- The temporary files go on any exit, a signal included; leftovers of a run killed
+-- outright are cleared by a later run once an hour old.
+property replaceEngineCommand : "new= sums= errors= pid=
 connect=${ENGINE_CONNECT_TIMEOUT:-30} stall=${ENGINE_STALL_TIME:-60} limit=${ENGINE_MAX_TIME:-900}
 cleanup() {
 	if [ -n \"$pid\" ]; then kill \"$pid\" 2>/dev/null; fi
-	rm -f \"$new\" \"$sums\"
+	/bin/rm -f \"$new\" \"$sums\" \"$errors\"
 }
 trap cleanup EXIT
 trap 'exit 1' HUP INT TERM
 # In the background and waited for, so a signal is handled at once, not when curl ends.
+# -q must come first: it keeps curl from reading a configuration file.
 fetch() {
-	curl -fsL --connect-timeout \"$connect\" --speed-limit 1 --speed-time \"$stall\" --max-time \"$limit\" -o \"$1\" \"$2\" &
+	/usr/bin/curl -q -fsSL --proto =https --proto-redir =https --connect-timeout \"$connect\" --speed-limit 1 --speed-time \"$stall\" --max-time \"$limit\" -o \"$1\" \"$2\" 2>\"$errors\" &
 	pid=$!
 	wait \"$pid\"
 	rc=$?
 	pid=
 	return \"$rc\"
 }
-if ! mkdir -p \"$2\" 2>/dev/null || ! cd \"$2\" 2>/dev/null; then
+# The sentence, then what curl said (a line or two; bounded all the same).
+failed() {
+	echo \"$1\" >&2
+	/usr/bin/head -c 2048 \"$errors\" >&2
+	exit 1
+}
+if ! /bin/mkdir -p \"$2\" 2>/dev/null || ! cd \"$2\" 2>/dev/null; then
 	echo \"The engine folder $2 could not be created.\" >&2
 	exit 1
 fi
-find . -maxdepth 1 \\( -name 'quarn2.download.*' -o -name 'quarn2.sums.*' \\) -mmin +60 -exec rm -f {} + 2>/dev/null
-if ! new=$(mktemp quarn2.download.XXXXXX) || ! sums=$(mktemp quarn2.sums.XXXXXX); then
+/usr/bin/find . -maxdepth 1 \\( -name 'quarn2.download.*' -o -name 'quarn2.sums.*' -o -name 'quarn2.errors.*' \\) -mmin +60 -exec /bin/rm -f {} + 2>/dev/null
+if ! new=$(/usr/bin/mktemp quarn2.download.XXXXXX) || ! sums=$(/usr/bin/mktemp quarn2.sums.XXXXXX) || ! errors=$(/usr/bin/mktemp quarn2.errors.XXXXXX); then
 	echo 'No temporary file could be made in the engine folder.' >&2
 	exit 1
 fi
 if ! fetch \"$new\" \"$1/yt-dlp_macos\"; then
-	echo 'The engine could not be downloaded.' >&2
-	exit 1
+	failed 'The engine could not be downloaded.'
 fi
 if ! fetch \"$sums\" \"$1/SHA2-256SUMS\"; then
-	echo 'The checksum list of the release could not be downloaded.' >&2
-	exit 1
+	failed 'The checksum list of the release could not be downloaded.'
 fi
-want=$(awk '$2 == \"yt-dlp_macos\" || $2 == \"*yt-dlp_macos\" { print $1; exit }' \"$sums\")
+want=$(/usr/bin/awk '$2 == \"yt-dlp_macos\" || $2 == \"*yt-dlp_macos\" { print $1; exit }' \"$sums\")
 if [ -z \"$want\" ]; then
 	echo 'The checksum list of the release has no entry for the engine.' >&2
 	exit 1
 fi
-got=$(shasum -a 256 \"$new\" | awk '{ print $1 }')
+got=$(/usr/bin/shasum -a 256 \"$new\" | /usr/bin/awk '{ print $1 }')
 if [ \"$got\" != \"$want\" ]; then
 	echo 'The downloaded engine does not match its published checksum.' >&2
 	exit 1
 fi
-chmod 755 \"$new\" && mv -f \"$new\" quarn2"
+# mv would move the file into a folder that a link named quarn2 leads to; the link goes.
+if [ -h quarn2 ]; then
+	/bin/rm -f quarn2
+fi
+/bin/chmod 755 \"$new\" && /bin/mv -f \"$new\" quarn2"
 
 on replaceText(searchTerm, replacement, theText)
 	set savedDelimiters to AppleScript's text item delimiters
@@ -136,7 +159,7 @@ display notification "QUARN update check started" with title "Pelmora"
 set checkScript to replaceText(return, linefeed, checkEngineCommand)
 set repairScript to replaceText(return, linefeed, replaceEngineCommand)
 
-set checkCmd to "sh -c " & quoted form of checkScript & " sh " & quoted form of targetDir
+set checkCmd to "/bin/bash -c " & quoted form of checkScript & " bash " & quoted form of targetDir
 try
 	do shell script checkCmd
 	-- The engine answers: nothing more to do.
@@ -151,25 +174,16 @@ else
 	set trimmedOutput to versionOutput
 end if
 
-display dialog "There is a compatibility problem with the Pelmora on your machine. Please click the button below to fix this" & return & return & "After you do that, a second screen will prompt you to enter your Mac password. You must enter this password and click OK" buttons {"Run Compatibility Update"} default button "Run Compatibility Update"
+display dialog "There is a compatibility problem with the Pelmora on your machine. Please click the button below to fix this" buttons {"Run Compatibility Update"} default button "Run Compatibility Update"
 delay 1
 display notification "Updating quarn..." with title "Pelmora"
 
--- The folder is made as the user, so it belongs to the user like the rest of the
--- product's folder, not to the administrator run below (which would make it otherwise).
-try
-	do shell script "mkdir -p " & quoted form of targetDir
-on error errorMessage
-	set alertMessage to errorMessage & return & "- - -" & return & trimmedOutput
-	display alert "An error occurred during the update process" message alertMessage as critical buttons {"Close"} default button "Close"
-	return
-end try
+display dialog "The update is proceeding in the background.  This may take 15-30 seconds. Please wait until you see a success message before using the Pelmora" buttons {"OK"} giving up after 3
 
--- One command, so the administrator password is asked for once.
-set progressDialog to "display dialog \"The update is proceeding in the background.  This may take 15-30 seconds. Please wait until you see a success message before using the Pelmora\" buttons {\"OK\"} giving up after 3"
-set updateCmd to "cd " & quoted form of targetDir & " && osascript -e " & quoted form of progressDialog & " && sh -c " & quoted form of repairScript & " sh " & quoted form of engineRelease & " " & quoted form of targetDir
+-- As the user, like the check: the folder and the engine are the user's.
+set updateCmd to "/bin/sh -c " & quoted form of repairScript & " sh " & quoted form of engineRelease & " " & quoted form of targetDir
 try
-	do shell script updateCmd with administrator privileges
+	do shell script updateCmd
 on error errorMessage
 	set alertMessage to errorMessage & return & "- - -" & return & trimmedOutput
 	display alert "An error occurred during the update process" message alertMessage as critical buttons {"Close"} default button "Close"
