@@ -3,6 +3,8 @@
 #include "PackageSignature.h"
 #include "SetupErrors.h"
 
+#include <algorithm>
+
 namespace NodeSetup {
 
 namespace {
@@ -13,9 +15,10 @@ const QString kNoFolder = QStringLiteral(
     "A folder that only the administrator can write to could not be made for the installer package; "
     "it was not installed.");
 const QString kNoCopy = QStringLiteral(
-    "The installer package could not be copied into the administrator's own folder; it was not installed.");
+    "The installer package could not be copied into a folder that only the administrator can write to; "
+    "it was not installed.");
 const QString kNoDigest = QStringLiteral(
-    "The SHA-256 of the administrator's copy of the installer package could not be computed; it was not installed.");
+    "The SHA-256 of the copy of the installer package could not be computed as administrator; it was not installed.");
 const QString kChanged = QStringLiteral(
     "The installer package changed after it was checked: its SHA-256 is not the one verified; it was not installed.");
 
@@ -118,6 +121,13 @@ QString rootScript(const PrivilegedInstall& install)
 
 QString shellWord(const QString& text)
 {
+    // Words the shell takes as they are stay readable.
+    const auto plain = [](QChar c) {
+        return (c >= QLatin1Char('a') && c <= QLatin1Char('z')) || (c >= QLatin1Char('A') && c <= QLatin1Char('Z'))
+            || (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || QStringView(u"/._-:,+@%").contains(c);
+    };
+    if (!text.isEmpty() && std::all_of(text.begin(), text.end(), plain))
+        return text;
     QString quoted = text;
     quoted.replace(QLatin1Char('\''), QStringLiteral("'\\''"));
     return QLatin1Char('\'') + quoted + QLatin1Char('\'');

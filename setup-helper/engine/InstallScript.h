@@ -46,7 +46,8 @@ QStringList privilegedRefusals(const QString& publisher);
 // The refusal sentence the command's output holds, if any.
 std::optional<QString> privilegedRefusalIn(const QString& output, const QString& publisher);
 
-// text as one single-quoted shell word ('\'' for each apostrophe).
+// text as one shell word: as it is when it holds only letters, digits and /._-:,+@%,
+// else single-quoted ('\'' for each apostrophe).
 QString shellWord(const QString& text);
 
 } // namespace NodeSetup
