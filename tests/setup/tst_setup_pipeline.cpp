@@ -434,6 +434,8 @@ private slots:
         QTest::newRow("package 500") << "package500" << "The server answered 500 for %1/dist/latest-v24.x/node-v24.11.1.pkg." << 3;
         QTest::newRow("checksum mismatch") << "mismatch" << "The downloaded installer node-v24.11.1.pkg does not match its published checksum." << 4;
         QTest::newRow("no package in the index") << "nopackage" << "Unable to locate a Node.js macOS installer package." << 1;
+        QTest::newRow("an older release in the index")
+            << "oldpackage" << "The installer package \u201Cnode-v16.20.2.pkg\u201D is not a Node.js release package of version MINIMUM or later, so it was not downloaded." << 1;
         QTest::newRow("base URL does not parse") << "badurl" << "The distribution address \u201Chttp://[::1/dist\u201D is not a valid URL." << 1;
         QTest::newRow("temporary folder missing") << "tempmissing" << "The temporary folder \u201CTEMP\u201D does not exist." << 2;
         QTest::newRow("temporary folder is a file") << "tempfile" << "The temporary folder \u201CTEMP\u201D is not a folder." << 2;
@@ -456,6 +458,9 @@ private slots:
             server.setRoute(QStringLiteral("/dist/latest-v24.x/SHASUMS256.txt"), NodeMirror::fileRoute(NodeMirror::checksumLine("forged", kPackage)));
         else if (fault == QLatin1String("nopackage"))
             server.setRoute(QStringLiteral("/dist/latest-v24.x/"), NodeMirror::fileRoute("<a href='/dist/latest-v24.x/node-v24.11.1.tar.gz'>x</a>"));
+        else if (fault == QLatin1String("oldpackage"))
+            server.setRoute(QStringLiteral("/dist/latest-v24.x/"), NodeMirror::fileRoute("<a href='/dist/latest-v24.x/node-v16.20.2.pkg'>x</a>"));
+        reason.replace(QLatin1String("MINIMUM"), SetupConstants::minimumPackageVersion().toString());
         Bench bench;
         bench.environment.programs.osascript = FakeProgram::write(bench.bin, QStringLiteral("osascript"), QStringLiteral("touch '%1'").arg(bench.osascriptReport));
         if (fault.startsWith(QLatin1String("temp"))) {
