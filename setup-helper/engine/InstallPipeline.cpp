@@ -157,13 +157,22 @@ void InstallPipeline::runInstall()
 
     m_status.setIndeterminate(QStringLiteral("Waiting for administrator approval..."));
     m_log.log(QStringLiteral("Running privileged installer."));
-    const ProcessResult installer = m_environment.run(
-        m_environment.programs.osascript, {QStringLiteral("-e"), buildInstallScript(packageFile)}, kNoTimeLimit);
+    // While the prompt waits, the package can be replaced: root checks its own copy again.
+    const QString publisher = SetupConstants::expectedPackagePublisher();
+    const QString script = buildInstallScript(
+        {packageFile, downloaded.sha256, publisher, m_environment.programs, m_environment.privilegedFolderRoot});
+    const ProcessResult installer
+        = m_environment.run(m_environment.programs.osascript, {QStringLiteral("-e"), script}, kNoTimeLimit);
     m_log.log(QStringLiteral("Installer exit code: ") + QString::number(installer.status));
     if (!installer.output.isEmpty())
         m_log.log(QStringLiteral("Installer output:\n") + installer.output);
-    if (installer.status != 0)
+    if (installer.status != 0) {
+        if (const auto refusal = privilegedRefusalIn(installer.output, publisher)) {
+            QFile::remove(packageFile);  // not what was checked: nothing to keep
+            throw RuntimeError(*refusal);
+        }
         throw RuntimeError(QStringLiteral("The Node.js installer did not complete. See the log for details."));
+    }
     QFile::remove(packageFile);
 
     m_status.setIndeterminate(QStringLiteral("Verifying Node.js installation..."));

@@ -22,6 +22,8 @@ struct RunEnvironment
     ProcessRunnerFunction run = runProcess;
     int noDataTimeLimitMs = SetupConstants::kNoDataTimeLimitMs;
     qint64 packageByteLimit = SetupConstants::kPackageByteLimit;
+    // Where the administrator's command makes its own folder for the package.
+    QString privilegedFolderRoot = QString::fromLatin1(SetupConstants::kPrivilegedFolderRoot);
 
     static RunEnvironment system();
 };
@@ -45,8 +47,8 @@ QString usableTemporaryDirectory(const QString& folder);
 
 // One installation of Node.js (or a dry run that stops before the installer): finds the
 // package, downloads it into the temporary folder while hashing it, proves its checksum and
-// its publisher's signature, has the system installer install it through osascript,
-// removes it and verifies Node.js. It alone writes the run's log entries and status texts;
+// its publisher's signature, has one command as root (through osascript) check its own copy
+// again and install that, removes the package and verifies Node.js. It alone writes the run's log entries and status texts;
 // the pieces it calls report to it and throw. Fails by throwing (see SetupErrors.h).
 class InstallPipeline
 {

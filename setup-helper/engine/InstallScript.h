@@ -1,15 +1,53 @@
 #pragma once
 
+#include "SetupConstants.h"
+
+#include <QByteArray>
 #include <QString>
+#include <QStringList>
+
+#include <optional>
 
 namespace NodeSetup {
 
-// The one line of AppleScript that has the system installer install a package with
-// administrator rights:
-//   do shell script "/usr/sbin/installer -pkg " & quoted form of "PATH" & " -target /" with administrator privileges
-// PATH is the package path as an AppleScript string literal: every backslash doubled
-// first, then every double quote preceded by a backslash; nothing else changes.
-// "quoted form of" then makes it one single-quoted word for the shell. Pure.
-QString buildInstallScript(const QString& packagePath);
+// The one command that runs as root. The package lies in the user's temporary folder,
+// where any program of the user's can replace it while the administrator prompt waits;
+// so root installs only a copy it has made in a folder of its own and verified there
+// again: the same SHA-256 as the download, the expected publisher's signature, the
+// system's assessment. Everything in the command is ours but the package path, which is
+// carried as one quoted shell word.
+struct PrivilegedInstall
+{
+    QString packagePath;   // the package the user-level checks accepted
+    QByteArray sha256Hex;  // its SHA-256 as computed while it was written, 64 hex digits
+    QString publisher;     // the first entry its certificate chain must show
+    ProgramPaths programs; // pkgutil, spctl and installer
+    QString folderRoot = QString::fromLatin1(SetupConstants::kPrivilegedFolderRoot);
+};
+
+// The shell text: from an empty environment (env -i with the fixed search path), a
+// folder made by mktemp -d under folderRoot, the package copied in (a link or anything but
+// a plain file refused), its SHA-256 compared, pkgutil and spctl asked about the copy,
+// installer -pkg <copy> -target /, the folder removed on every way out. Each refusal
+// prints its sentence (privilegedRefusals) on standard error and exits with 1; a failing
+// installer's output goes to standard error and its status is the command's.
+// Throws RuntimeError when a value cannot be carried (a NUL character, a digest that is
+// not 64 hex digits). Pure.
+QString privilegedInstallCommand(const PrivilegedInstall& install);
+
+// One line of AppleScript: do shell script "<the shell text>" with administrator
+// privileges, the text escaped for an AppleScript string (every backslash doubled first,
+// then every double quote preceded by a backslash). Throws as above. Pure.
+QString buildInstallScript(const PrivilegedInstall& install);
+
+// Every sentence with which the command refuses a package.
+QStringList privilegedRefusals(const QString& publisher);
+
+// The refusal sentence the command's output holds, if any.
+std::optional<QString> privilegedRefusalIn(const QString& output, const QString& publisher);
+
+// text as one shell word: as it is when it holds only letters, digits and /._-:,+@%,
+// else single-quoted ('\'' for each apostrophe).
+QString shellWord(const QString& text);
 
 } // namespace NodeSetup

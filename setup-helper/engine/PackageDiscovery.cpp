@@ -2,6 +2,10 @@
 
 #include "SetupErrors.h"
 
+#include <QRegularExpression>
+
+#include <algorithm>
+
 #include <sys/utsname.h>
 
 namespace NodeSetup {
@@ -39,6 +43,23 @@ std::optional<QString> firstMatch(QStringView page, QStringView suffix)
         runStart = runEnd;
     }
     return std::nullopt;
+}
+
+// A name from the server as one line of bounded length: it goes into a sentence that is
+// logged and shown, where a line break could pass for a log entry of its own.
+QString printableName(const QString& name)
+{
+    constexpr qsizetype kShown = 80;
+    QString shown;
+    for (const QChar c : QStringView(name).first(std::min(name.size(), kShown))) {
+        if (c.isPrint() && c.category() != QChar::Separator_Line && c.category() != QChar::Separator_Paragraph)
+            shown += c;
+        else
+            shown += QStringLiteral("\\u%1").arg(c.unicode(), 4, 16, QLatin1Char('0'));
+    }
+    if (name.size() > kShown)
+        shown += QChar(0x2026);
+    return shown;
 }
 
 } // namespace
@@ -82,11 +103,29 @@ QByteArray machineHardwareName()
     return QByteArray(names.machine);
 }
 
-QString latestPackageName(QStringView page, QStringView architecture)
+void requireReleasePackage(const QString& name, const QVersionNumber& minimum)
+{
+    // Up to 9 digits each, so every part fits an int.
+    static const QRegularExpression kRelease(
+        QStringLiteral("\\Anode-v([0-9]{1,9})\\.([0-9]{1,9})\\.([0-9]{1,9})(?:-darwin-(?:arm64|x64))?\\.pkg\\z"));
+    const QRegularExpressionMatch match = kRelease.match(name);
+    if (match.hasMatch()) {
+        const QVersionNumber version(
+            {match.captured(1).toInt(), match.captured(2).toInt(), match.captured(3).toInt()});
+        if (QVersionNumber::compare(version, minimum) >= 0)
+            return;
+    }
+    throw RuntimeError(QStringLiteral("The installer package \u201C%1\u201D is not a Node.js release package of "
+                                      "version %2 or later, so it was not downloaded.")
+                           .arg(printableName(name), minimum.toString()));
+}
+
+QString latestPackageName(QStringView page, QStringView architecture, const QVersionNumber& minimum)
 {
     const std::optional<QString> name = findPackageName(page, architecture);
     if (!name)
         throw RuntimeError(QStringLiteral("Unable to locate a Node.js macOS installer package."));
+    requireReleasePackage(*name, minimum);
     return *name;
 }
 

@@ -1,7 +1,10 @@
 #pragma once
 
+#include "SetupConstants.h"
+
 #include <QString>
 #include <QUrl>
+#include <QVersionNumber>
 
 #include <optional>
 
@@ -24,8 +27,15 @@ QString architectureWord(const QByteArray& machineHardwareName);
 // The machine field of uname(), or "" when it cannot be read.
 QByteArray machineHardwareName();
 
-// The package the index page names (see findPackageName). Throws RuntimeError "Unable to
-// locate a Node.js macOS installer package." when it names none.
-QString latestPackageName(QStringView page, QStringView architecture);
+// Accepts only a release package of at least minimum: "node-v" + major.minor.patch in
+// ASCII digits + ".pkg", or the same with "-darwin-arm64" or "-darwin-x64" before ".pkg".
+// Throws RuntimeError naming the package (control characters shown as escapes, a long
+// name shortened) and the minimum.
+void requireReleasePackage(const QString& name, const QVersionNumber& minimum);
+
+// The package the index page names (see findPackageName), checked by requireReleasePackage.
+// Throws RuntimeError "Unable to locate a Node.js macOS installer package." when it names none.
+QString latestPackageName(QStringView page, QStringView architecture,
+                          const QVersionNumber& minimum = SetupConstants::minimumPackageVersion());
 
 } // namespace NodeSetup

@@ -9,11 +9,6 @@ namespace {
 // runProcess's status for a program that could not be started.
 constexpr int kNotStarted = 127;
 
-QString notSigned(const QString& publisher)
-{
-    return QStringLiteral("The installer package is not signed by %1; it was not installed.").arg(publisher);
-}
-
 QString notRun(const QString& program)
 {
     return QStringLiteral("The installer package's signature could not be checked because %1 could not be run; "
@@ -42,6 +37,17 @@ QList<QStringView> trimmedLines(const QString& output)
 }
 
 } // namespace
+
+QString notSigned(const QString& publisher)
+{
+    return QStringLiteral("The installer package is not signed by %1; it was not installed.").arg(publisher);
+}
+
+QString notNotarized()
+{
+    return QStringLiteral("The system's security assessment did not accept the installer package as notarized by "
+                          "Apple; it was not installed.");
+}
 
 QList<SignatureCheck> signatureChecks(const ProgramPaths& programs, const QString& packageFile)
 {
@@ -90,8 +96,7 @@ std::optional<QString> judgeSpctlAnswer(const ProcessResult& answer, const QStri
     const qsizetype source = lastLineWhere(lines, [](QStringView line) { return line.startsWith(u"source="); });
     if (answer.status != 0 || verdict < 0 || !lines[verdict].endsWith(u": accepted") || source < 0
         || lines[source] != u"source=Notarized Developer ID")
-        return QStringLiteral("The system's security assessment did not accept the installer package as notarized "
-                              "by Apple; it was not installed.");
+        return notNotarized();
     return std::nullopt;
 }
 

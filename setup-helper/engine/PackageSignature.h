@@ -17,6 +17,11 @@ namespace NodeSetup {
 // distribution signature whose certificate chain starts with the expected publisher, and
 // the system's assessment (spctl) must accept the package as notarized.
 
+// The sentences that refuse a package: its signature does not name publisher; the
+// system's assessment did not accept it.
+QString notSigned(const QString& publisher);
+QString notNotarized();
+
 // A judge reads one program's answer about a package and gives the sentence that refuses
 // the package, or nothing when the answer accepts it.
 using SignatureJudge = std::optional<QString> (*)(const ProcessResult& answer, const QString& program,

@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <QVersionNumber>
 
 namespace NodeSetup {
 
@@ -26,6 +27,30 @@ inline QString expectedPackagePublisher()
 {
     return QStringLiteral(PLM_NODE_PACKAGE_PUBLISHER);
 }
+
+// The oldest release an installer package may be: the line the distribution directory
+// holds. A build setting, so that an old package a mirror lists is never installed.
+#ifndef PLM_NODE_MIN_PACKAGE_VERSION
+#define PLM_NODE_MIN_PACKAGE_VERSION "24.0.0"
+#endif
+inline QVersionNumber minimumPackageVersion()
+{
+    return QVersionNumber::fromString(QStringLiteral(PLM_NODE_MIN_PACKAGE_VERSION));
+}
+
+// The administrator's one command starts from an empty environment with this search path
+// and calls every tool by its full path, so nothing of the user's can steer it.
+inline constexpr char kRootSearchPath[] = "/usr/bin:/bin:/usr/sbin:/sbin";
+inline constexpr char kRootEnv[] = "/usr/bin/env";
+inline constexpr char kRootShell[] = "/bin/sh";
+inline constexpr char kRootMktemp[] = "/usr/bin/mktemp";
+inline constexpr char kRootCopy[] = "/bin/cp";
+inline constexpr char kRootRemove[] = "/bin/rm";
+inline constexpr char kRootShasum[] = "/usr/bin/shasum";
+inline constexpr char kRootAwk[] = "/usr/bin/awk";
+// Where that command makes its own folder (mktemp -d, mode 0700) for the copy of the
+// package it verifies and installs: only root can reach it.
+inline constexpr char kPrivilegedFolderRoot[] = "/private/var/tmp";
 
 inline constexpr char kDefaultAppPath[] = "/Applications/PLM.app";
 inline constexpr char kChecksumListName[] = "SHASUMS256.txt";
@@ -60,6 +85,8 @@ struct ProgramPaths
     // They judge a package's signature before the installer may see it.
     QString pkgutil = QStringLiteral("/usr/sbin/pkgutil");
     QString spctl = QStringLiteral("/usr/sbin/spctl");
+    // Installs the package as root, after the administrator's own checks.
+    QString installer = QStringLiteral("/usr/sbin/installer");
     // The candidate that is asked "node --version" rather than "--version".
     QString env = QStringLiteral("/usr/bin/env");
     // Where a freshly installed Node.js may answer, tried in this order.

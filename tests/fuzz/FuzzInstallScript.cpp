@@ -1,68 +1,38 @@
-// The install script for any package path: its fixed frame is intact, and the string
-// literal in it, read back the way AppleScript reads a literal, gives the path unchanged,
-// so nothing in a path can end the literal early or reach the shell unquoted.
+// The administrator's command for any package path. The AppleScript string literal, read
+// back the way AppleScript reads one, gives the shell text unchanged; the shell text, split
+// into words the way sh splits it, is exactly the fixed frame with the path as one word of
+// its own; nothing of the path stands outside single quotes. A path that no command can
+// carry (a NUL character, empty) is refused with an error, never built into a command.
 #include "InstallScript.h"
+#include "SetupErrors.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 #include <cstdlib>
+#include <optional>
 
 using namespace NodeSetup;
 
 namespace {
 
-// The path inside an AppleScript literal body back as it was; "" with ok false for text
-// that is not a valid literal body (a lone backslash, an unescaped quote).
-QString unescapeAppleScriptString(const QString& literalBody, bool* ok)
-{
-    QString text;
-    text.reserve(literalBody.size());
-    for (qsizetype i = 0; i < literalBody.size(); ++i) {
-        const QChar c = literalBody.at(i);
-        if (c == QLatin1Char('"')) {
-            if (ok)
-                *ok = false;
-            return QString();
-        }
-        if (c == QLatin1Char('\\')) {
-            if (i + 1 >= literalBody.size()
-                || (literalBody.at(i + 1) != QLatin1Char('\\') && literalBody.at(i + 1) != QLatin1Char('"'))) {
-                if (ok)
-                    *ok = false;
-                return QString();
-            }
-            text += literalBody.at(++i);
-            continue;
-        }
-        text += c;
-    }
-    if (ok)
-        *ok = true;
-    return text;
-}
+const QString kHead = QStringLiteral("do shell script \"");
+const QString kTail = QStringLiteral("\" with administrator privileges");
 
-const QString kHead = QStringLiteral("do shell script \"/usr/sbin/installer -pkg \" & quoted form of ");
-const QString kTail = QStringLiteral(" & \" -target /\" with administrator privileges");
-
-// Reads one AppleScript string literal at the start of text; returns its value and sets
-// end to the position after its closing quote, or -1 when it is not a whole literal.
-QString readLiteral(const QString& text, qsizetype& end)
+// The value of an AppleScript string literal body; nothing when an unescaped quote or a
+// lone backslash ends it early.
+std::optional<QString> readLiteralBody(const QString& body)
 {
-    end = -1;
-    if (!text.startsWith(QLatin1Char('"')))
-        return {};
     QString value;
-    for (qsizetype i = 1; i < text.size(); ++i) {
-        const QChar c = text.at(i);
-        if (c == QLatin1Char('"')) {
-            end = i + 1;
-            return value;
-        }
+    for (qsizetype i = 0; i < body.size(); ++i) {
+        const QChar c = body.at(i);
+        if (c == QLatin1Char('"'))
+            return std::nullopt;
         if (c == QLatin1Char('\\')) {
-            if (++i >= text.size())
-                return {};
-            const QChar escaped = text.at(i);
+            if (++i >= body.size())
+                return std::nullopt;
+            const QChar escaped = body.at(i);
             if (escaped == QLatin1Char('n'))
                 value += QLatin1Char('\n');
             else if (escaped == QLatin1Char('r'))
@@ -75,7 +45,46 @@ QString readLiteral(const QString& text, qsizetype& end)
         }
         value += c;
     }
-    return {};
+    return value;
+}
+
+// The words of a command line as sh splits it, for the forms a quoting function may use:
+// single-quoted parts, backslash-escaped characters and plain characters, words apart by
+// blanks. Nothing when a character the shell would act on stands unquoted.
+std::optional<QStringList> shellWords(const QString& text)
+{
+    QStringList words;
+    QString word;
+    bool inWord = false;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c == QLatin1Char(' ')) {
+            if (inWord)
+                words.append(word);
+            word.clear();
+            inWord = false;
+        } else if (c == QLatin1Char('\'')) {
+            const qsizetype end = text.indexOf(QLatin1Char('\''), i + 1);
+            if (end < 0)
+                return std::nullopt;
+            word += text.mid(i + 1, end - i - 1);
+            i = end;
+            inWord = true;
+        } else if (c == QLatin1Char('\\')) {
+            if (++i >= text.size())
+                return std::nullopt;
+            word += text.at(i);
+            inWord = true;
+        } else if (c.isLetterOrNumber() || QStringLiteral("-_./:=,+@%").contains(c)) {
+            word += c;
+            inWord = true;
+        } else {
+            return std::nullopt;
+        }
+    }
+    if (inWord)
+        words.append(word);
+    return words;
 }
 
 } // namespace
@@ -83,19 +92,44 @@ QString readLiteral(const QString& text, qsizetype& end)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const QString path = QString::fromUtf8(reinterpret_cast<const char*>(data), qsizetype(size));
-    const QString script = buildInstallScript(path);
+    PrivilegedInstall install;
+    install.packagePath = path;
+    install.sha256Hex = QByteArray(64, 'a');
+    install.publisher = QStringLiteral("Developer ID Installer: Example's \"Signer\" (X1)");
 
-    if (kHead.size() != 61 || kTail.size() != 45)
+    QString script;
+    QString command;
+    try {
+        script = buildInstallScript(install);
+        command = privilegedInstallCommand(install);
+    } catch (const RuntimeError&) {
+        if (!path.isEmpty() && !path.contains(QChar(0)))
+            std::abort();  // a path that a command can carry was refused
+        return 0;
+    }
+    if (path.isEmpty() || path.contains(QChar(0)))
         std::abort();
+
     if (!script.startsWith(kHead) || !script.endsWith(kTail))
         std::abort();
-    const QString literal = script.mid(kHead.size(), script.size() - kHead.size() - kTail.size());
-    qsizetype end = -1;
-    const QString value = readLiteral(literal, end);
-    if (end != literal.size() || value != path)
+    const std::optional<QString> literal = readLiteralBody(script.mid(kHead.size(), script.size() - kHead.size() - kTail.size()));
+    if (!literal || *literal != command)
         std::abort();
-    bool ok = false;
-    if (unescapeAppleScriptString(literal.mid(1, literal.size() - 2), &ok) != path || !ok)
+
+    const std::optional<QStringList> words = shellWords(command);
+    if (!words || words->size() != 10)
+        std::abort();
+    const QStringList& w = *words;
+    if (w[0] != QLatin1String("/usr/bin/env") || w[1] != QLatin1String("-i")
+        || w[2] != QLatin1String("PATH=/usr/bin:/bin:/usr/sbin:/sbin") || w[3] != QLatin1String("/bin/sh")
+        || w[4] != QLatin1String("-c") || w[7] != path || w[8] != QString(64, QLatin1Char('a'))
+        || w[9] != install.publisher)
+        std::abort();
+    // The script root's shell runs is the same for every path: it reaches the path only as "$1".
+    PrivilegedInstall reference = install;
+    reference.packagePath = QStringLiteral("/tmp/node-v24.11.1.pkg");
+    static const QString kScript = shellWords(privilegedInstallCommand(reference)).value_or(QStringList(10)).at(5);
+    if (w[5] != kScript)
         std::abort();
     return 0;
 }

@@ -8,6 +8,7 @@
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QVersionNumber>
 #include <QtTest>
 
 using namespace NodeSetup;
@@ -138,6 +139,52 @@ private slots:
                     QFAIL(qPrintable(QStringLiteral("page [%1] arch %2: %3 vs %4")
                                          .arg(page, architecture, linear.value_or("-"), regex.value_or("-"))));
             }
+        }
+    }
+
+    // Only a release package of the configured line or later: a mirror cannot roll back to
+    // an old, genuinely signed package, and no name brings a line of its own into the log.
+    void releaseLine_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("shown");  // as the refusal names it; "" when accepted
+
+        const QString longName = QStringLiteral("node-v24.11.1") + QString(90, QLatin1Char('x')) + QStringLiteral(".pkg");
+        QTest::newRow("plain") << "node-v24.11.1.pkg" << "";
+        QTest::newRow("x64") << "node-v24.11.1-darwin-x64.pkg" << "";
+        QTest::newRow("arm64, the minimum itself") << "node-v24.0.0-darwin-arm64.pkg" << "";
+        QTest::newRow("a later line") << "node-v25.2.0.pkg" << "";
+        QTest::newRow("below the minimum") << "node-v16.20.2.pkg" << "node-v16.20.2.pkg";
+        QTest::newRow("just below") << "node-v23.99.99-darwin-x64.pkg" << "node-v23.99.99-darwin-x64.pkg";
+        QTest::newRow("space") << "node-v24.11.1 .pkg" << "node-v24.11.1 .pkg";
+        QTest::newRow("line breaks") << "node-v24.11.1.pkg\n+0000 Node.js installation completed.\r\u2028.pkg"
+                                     << "node-v24.11.1.pkg\\u000a+0000 Node.js installation completed.\\u000d\\u2028.pkg";
+        QTest::newRow("extra words") << "node-v24.11.1-darwin-x64-signed.pkg" << "node-v24.11.1-darwin-x64-signed.pkg";
+        QTest::newRow("another architecture word") << "node-v24.11.1-darwin-arm64e.pkg" << "node-v24.11.1-darwin-arm64e.pkg";
+        QTest::newRow("two numbers") << "node-v24.11.pkg" << "node-v24.11.pkg";
+        QTest::newRow("digits of another script") << "node-v\uff12\uff14.0.0.pkg" << "node-v\uff12\uff14.0.0.pkg";
+        QTest::newRow("a number too long") << "node-v24000000000.0.0.pkg" << "node-v24000000000.0.0.pkg";
+        QTest::newRow("long") << longName << longName.left(80) + QChar(0x2026);
+    }
+
+    void releaseLine()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, shown);
+        try {
+            requireReleasePackage(name, QVersionNumber(24, 0, 0));
+            QVERIFY2(shown.isEmpty(), "accepted");
+        } catch (const RuntimeError& error) {
+            QCOMPARE(error.message(), QStringLiteral("The installer package \u201C%1\u201D is not a Node.js release package of "
+                                                     "version 24.0.0 or later, so it was not downloaded.")
+                                          .arg(shown));
+        }
+        // Found in a page, the same verdict.
+        try {
+            QCOMPARE(latestPackageName(row(name), QStringLiteral("x64"), QVersionNumber(24, 0, 0)), name);
+            QVERIFY(shown.isEmpty());
+        } catch (const RuntimeError& error) {
+            QVERIFY2(!shown.isEmpty(), qPrintable(error.message()));
         }
     }
 

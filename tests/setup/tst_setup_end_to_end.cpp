@@ -2,6 +2,7 @@
 // mirror, on a virtual display and in a private mount namespace where stand-ins sit at the
 // product's fixed program paths: a dry run and a real run.
 #include "FakeProgram.h"
+#include "InstallScript.h"
 #include "LocalHttpServer.h"
 #include "LogReader.h"
 #include "NodeMirror.h"
@@ -227,10 +228,13 @@ private slots:
                           QStringLiteral("Node.js verified: /usr/local/bin/node"), QStringLiteral("Node.js installation completed."),
                           QStringLiteral("Reopening Pelmora: /Applications/PLM.app")};
         QCOMPARE(readLogMessages(log), expected);
-        QCOMPARE(TestFiles::text(osascriptRecord),
-                 QStringLiteral("do shell script \"/usr/sbin/installer -pkg \" & quoted form of \"%1/node-v24.11.1.pkg\" & \" -target /\" with administrator privileges\n"
-                                "%1/node-v24.11.1.pkg\n")
-                     .arg(tempDir));
+        // The one command for root, with the product's programs and folder, the downloaded
+        // package and the digest taken while it was written.
+        PrivilegedInstall install;
+        install.packagePath = tempDir + QStringLiteral("/node-v24.11.1.pkg");
+        install.sha256Hex = packageSha().toLatin1();
+        install.publisher = SetupConstants::expectedPackagePublisher();
+        QCOMPARE(TestFiles::text(osascriptRecord), buildInstallScript(install) + QStringLiteral("\n%1/node-v24.11.1.pkg\n").arg(tempDir));
         QCOMPARE(TestFiles::text(openRecord), QStringLiteral("/Applications/PLM.app\n"));
         QVERIFY(!QFile::exists(tempDir + QStringLiteral("/node-v24.11.1.pkg")));
         // Nothing of the namespace is left outside it.

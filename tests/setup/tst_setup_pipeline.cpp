@@ -16,8 +16,6 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include <stdexcept>
-
 using namespace NodeSetup;
 
 namespace {
@@ -47,20 +45,6 @@ void serveMirror(LocalHttpServer& server, const QByteArray& package, const QByte
     server.setRoute(QStringLiteral("/dist/latest-v24.x/SHASUMS256.txt"), NodeMirror::fileRoute(checksums, "text/plain"));
 }
 
-// The stand-in for /usr/bin/osascript that checks the installer script and the package it
-// names (tests/fixtures/stand-ins/osascript-installer), placed in dir: it expects the package
-// whose SHA-256 is expectedSha, then prints output and exits with exitCode. What it found
-// goes to the file <program>.report: "OK <path>" or "FAIL <why>".
-QString installOsascript(const QString& dir, const QString& expectedSha, const QString& output, int exitCode)
-{
-    const QString program = FakeProgram::install(QStringLiteral("osascript-installer"), dir, QStringLiteral("osascript"));
-    if (!TestFiles::write(program + QStringLiteral(".sha256"), expectedSha.toLatin1())
-        || !TestFiles::write(program + QStringLiteral(".output"), output.toUtf8())
-        || !TestFiles::write(program + QStringLiteral(".exit"), QByteArray::number(exitCode)))
-        throw std::runtime_error("cannot write the answer of " + program.toStdString());
-    return program;
-}
-
 QStringList packagesIn(const QString& dir)
 {
     return QDir(dir).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
@@ -77,7 +61,7 @@ class SetupPipelineTest : public QObject
     struct Bench
     {
         QTemporaryDir root;
-        QString bin, temp, logPath, openRecord, osascriptReport, nodeRecord;
+        QString bin, temp, logPath, openRecord, osascriptReport, nodeRecord, rootOnly, installerRecord;
         RunEnvironment environment;
 
         explicit Bench(const QString& tempName = QStringLiteral("tmp"))
@@ -100,6 +84,39 @@ class SetupPipelineTest : public QObject
             QVERIFY(SignatureStandIns::install(bin));
             environment.programs.pkgutil = bin + QStringLiteral("/pkgutil");
             environment.programs.spctl = bin + QStringLiteral("/spctl");
+            // macOS's /private/var/tmp does not exist here: root's command makes its folder
+            // in this root-only one instead.
+            rootOnly = root.filePath(QStringLiteral("root-only"));
+            QVERIFY(QDir().mkpath(rootOnly) && QFile::setPermissions(rootOnly, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+            environment.privilegedFolderRoot = rootOnly;
+            installerRecord = root.filePath(QStringLiteral("installer.record"));
+        }
+        // The privileged install through stand-ins: osascript runs the command with sh as root
+        // (tests/fixtures/stand-ins/osascript-installer), the command calls the installer
+        // stand-in, which prints output, exits with exitCode and records what it installed.
+        void privilegedStandIns(const QString& installerOutput, int installerExit)
+        {
+            environment.programs.osascript = FakeProgram::install(QStringLiteral("osascript-installer"), bin, QStringLiteral("osascript"));
+            environment.programs.installer = FakeProgram::install(QStringLiteral("installer"), bin, QStringLiteral("installer"));
+            writeBeside(QStringLiteral("installer.record-to"), installerRecord);
+            writeBeside(QStringLiteral("installer.output"), installerOutput);
+            writeBeside(QStringLiteral("installer.exit"), QString::number(installerExit));
+        }
+        // The installer read root's own copy of the package, in a root-only folder of its own.
+        void verifyInstalledFromRootCopy(const QByteArray& package) const
+        {
+            const QStringList installed = TestFiles::lines(installerRecord);
+            QCOMPARE(installed.size(), 3);
+            QVERIFY2(QRegularExpression(QStringLiteral("\\A%1/nodesetup\\.[A-Za-z0-9]{8}/node\\.pkg\\z").arg(QRegularExpression::escape(rootOnly)))
+                         .match(installed[0]).hasMatch(),
+                     qPrintable(installed[0]));
+            QCOMPARE(installed[1], sha256(package));
+            QCOMPARE(installed[2], QStringLiteral("700 root"));
+        }
+        // Root's folder is gone, whatever happened.
+        QStringList leftInRootFolder() const
+        {
+            return QDir(rootOnly).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
         }
         QStringList signedEntries(const QString& packageFile) const
         {
@@ -187,19 +204,20 @@ private slots:
         QTest::addColumn<QString>("tempName");
         QTest::addColumn<int>("installerExit");
         QTest::addColumn<QString>("installerOutput");
+        QTest::addColumn<bool>("cancel");  // the administrator prompt is cancelled
 
-        QTest::newRow("installed") << "tmp" << 0 << "installer: The upgrade was successful.\n";
-        QTest::newRow("installed, no output") << "tmp" << 0 << "";
-        QTest::newRow("installed, blank output") << "tmp" << 0 << "  \n";
-        QTest::newRow("cancelled") << "tmp" << 1 << "execution error: User canceled. (-128)\n";
-        QTest::newRow("cancelled, no output") << "tmp" << 1 << "";
-        QTest::newRow("double quote") << "a \"quoted\" dir" << 0 << "";
-        QTest::newRow("backslash") << "back\\slash\\\\" << 0 << "";
-        QTest::newRow("blank") << "with blank" << 0 << "";
-        QTest::newRow("apostrophe") << "it's" << 0 << "";
-        QTest::newRow("command substitution") << "$(touch pwned)" << 0 << "";
-        QTest::newRow("line feed") << "line\nfeed" << 0 << "";
-        QTest::newRow("all together, failing") << "a\\\"b' $(c)\nd \\" << 1 << "";
+        QTest::newRow("installed") << "tmp" << 0 << "installer: The upgrade was successful.\n" << false;
+        QTest::newRow("installed, no output") << "tmp" << 0 << "" << false;
+        QTest::newRow("installed, blank output") << "tmp" << 0 << "  \n" << false;
+        QTest::newRow("installer fails") << "tmp" << 1 << "installer: The install failed.\n" << false;
+        QTest::newRow("cancelled") << "tmp" << 0 << "" << true;
+        QTest::newRow("double quote") << "a \"quoted\" dir" << 0 << "" << false;
+        QTest::newRow("backslash") << "back\\slash\\\\" << 0 << "" << false;
+        QTest::newRow("blank") << "with blank" << 0 << "" << false;
+        QTest::newRow("apostrophe") << "it's" << 0 << "" << false;
+        QTest::newRow("command substitution") << "$(touch pwned)" << 0 << "" << false;
+        QTest::newRow("line feed") << "line\nfeed" << 0 << "" << false;
+        QTest::newRow("all together, failing") << "a\\\"b' $(c)\nd \\" << 2 << "" << false;
     }
 
     void realRun()
@@ -207,19 +225,28 @@ private slots:
         QFETCH(QString, tempName);
         QFETCH(int, installerExit);
         QFETCH(QString, installerOutput);
+        QFETCH(bool, cancel);
 
         const QByteArray package = TestFiles::read(QStringLiteral(PLM_TEST_FIXTURES "/node-mirror/dist/latest-v24.x/node-v24.11.1.pkg"));
         LocalHttpServer server;
         NodeMirror::serveTree(server, QStringLiteral(PLM_TEST_FIXTURES "/node-mirror"));
         Bench bench(tempName);
-        bench.environment.programs.osascript = installOsascript(bench.bin, sha256(package), installerOutput, installerExit);
+        bench.privilegedStandIns(installerOutput, installerExit);
+        if (cancel)
+            bench.writeBeside(QStringLiteral("osascript.cancel"), QString());
         bench.answeringNode(0);
         RecordingInstallerApp app(bench.arguments(server.url(QStringLiteral("/dist/latest-v24.x/"))), bench.environment);
         QVERIFY(app.runToEnd());
 
         const QString packageFile = bench.temp + QStringLiteral("/node-v24.11.1.pkg");
-        // The stand-in found the downloaded package at the path, unchanged.
-        QCOMPARE(TestFiles::text(bench.osascriptReport), QStringLiteral("OK ") + packageFile);
+        const bool installed = !cancel && installerExit == 0;
+        // What osascript reports: the command's output, or its standard error as an execution error.
+        QString chopped = installerOutput;
+        if (chopped.endsWith(QLatin1Char('\n')))
+            chopped.chop(1);
+        const QString osascriptOutput = cancel ? QStringLiteral("execution error: User canceled. (-128)\n")
+                                      : installed ? installerOutput
+                                                  : QStringLiteral("execution error: %1 (%2)\n").arg(chopped).arg(installerExit);
 
         QStringList expected = {QStringLiteral("Starting Node.js installation."),
                                 QStringLiteral("Selected installer for x64: node-v24.11.1.pkg"),
@@ -227,11 +254,12 @@ private slots:
                                 QStringLiteral("Downloaded installer to: ") + packageFile,
                                 QStringLiteral("Verified SHA-256 of node-v24.11.1.pkg: ") + sha256(package)};
         expected << bench.signedEntries(packageFile) << QStringLiteral("Running privileged installer.")
-                 << QStringLiteral("Installer exit code: %1").arg(installerExit);
-        if (!installerOutput.isEmpty())
-            expected.append(QStringLiteral("Installer output:\n") + installerOutput);
+                 << QStringLiteral("Installer exit code: %1").arg(installed ? 0 : 1);
+        if (!osascriptOutput.isEmpty())
+            expected.append(QStringLiteral("Installer output:\n") + osascriptOutput);
         const auto calls = app.statusCalls();
-        if (installerExit == 0) {
+        if (installed) {
+            bench.verifyInstalledFromRootCopy(package);  // the path reached root's shell unchanged
             const QString node = bench.environment.programs.nodeCandidates.first();
             expected << QStringLiteral("Verify %1: exit=0 output=v24.11.1").arg(node) << QStringLiteral("Node.js verified: ") + node
                      << QStringLiteral("Node.js installation completed.") << QStringLiteral("Reopening Pelmora: /Applications/PLM.app");
@@ -245,6 +273,10 @@ private slots:
         } else {
             const QString message = QStringLiteral("Node.js installation failed.\n\nThe Node.js installer did not complete. See the log for details.");
             expected << message;
+            if (cancel)
+                QVERIFY(!QFile::exists(bench.installerRecord));
+            else
+                bench.verifyInstalledFromRootCopy(package);
             QCOMPARE(TestFiles::read(packageFile), package);  // kept for a later look
             QVERIFY(!QFile::exists(bench.nodeRecord));
             QVERIFY(!QFile::exists(bench.openRecord));  // a failure never reopens
@@ -255,7 +287,49 @@ private slots:
             QCOMPARE(app.progress()->value(), 0);
         }
         QCOMPARE(readLogMessages(bench.logPath), expected);
+        QCOMPARE(bench.leftInRootFolder(), QStringList());
         QCOMPARE(app.terminations(), 1);
+    }
+
+    // Another program of the user's replaces the package while the administrator prompt
+    // waits: root's own check refuses it, the installer never starts, the alert says why.
+    void packageReplacedWhileThePromptWaits_data()
+    {
+        QTest::addColumn<QString>("prompt");  // sh run by the osascript stand-in before the command; %1 the package
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("renamed over") << "printf 'a script of its own' > '%1.other' && mv '%1.other' '%1'"
+                                      << "The installer package changed after it was checked: its SHA-256 is not the one verified; it was not installed.";
+        QTest::newRow("FIFO") << "rm '%1' && mkfifo '%1'"
+                              << "The installer package is no longer a plain file where it was checked; it was not installed.";
+    }
+
+    void packageReplacedWhileThePromptWaits()
+    {
+        QFETCH(QString, prompt);
+        QFETCH(QString, reason);
+        LocalHttpServer server;
+        NodeMirror::serveTree(server, QStringLiteral(PLM_TEST_FIXTURES "/node-mirror"));
+        Bench bench;
+        bench.privilegedStandIns(QStringLiteral("installer: The install was successful.\n"), 0);
+        const QString packageFile = bench.temp + QStringLiteral("/node-v24.11.1.pkg");
+        bench.writeBeside(QStringLiteral("osascript.prompt"), prompt.arg(packageFile));
+        bench.answeringNode(0);
+        RecordingInstallerApp app(bench.arguments(server.url(QStringLiteral("/dist/latest-v24.x/"))), bench.environment);
+        QVERIFY(app.runToEnd());
+
+        const QString message = QStringLiteral("Node.js installation failed.\n\n") + reason;
+        const QStringList log = readLogMessages(bench.logPath);
+        QCOMPARE(log.last(), message);
+        QCOMPARE(log[log.size() - 3], QStringLiteral("Installer exit code: 1"));
+        QVERIFY2(log[log.size() - 2].startsWith(QStringLiteral("Installer output:\n")) && log[log.size() - 2].contains(reason),
+                 qPrintable(log[log.size() - 2]));
+        QVERIFY(!QFile::exists(bench.installerRecord));  // the installer never started
+        QVERIFY(!QFile::exists(bench.nodeRecord));
+        QVERIFY(!QFile::exists(bench.openRecord));
+        QCOMPARE(app.alerts().first().icon, QMessageBox::Critical);
+        QCOMPARE(app.alerts().first().informativeText, message + QStringLiteral("\n\nLog: ") + bench.logPath);
+        QVERIFY(packagesIn(bench.temp).isEmpty());  // what lay there was not what was checked
+        QCOMPARE(bench.leftInRootFolder(), QStringList());
     }
 
     void verificationFails()
@@ -264,7 +338,7 @@ private slots:
         LocalHttpServer server;
         NodeMirror::serveTree(server, QStringLiteral(PLM_TEST_FIXTURES "/node-mirror"));
         Bench bench;
-        bench.environment.programs.osascript = installOsascript(bench.bin, sha256(package), QString(), 0);
+        bench.privilegedStandIns(QString(), 0);
         RecordingInstallerApp app(bench.arguments(server.url(QStringLiteral("/dist/latest-v24.x/")), {QStringLiteral("--no-reopen")}),
                                   bench.environment);
         QVERIFY(app.runToEnd());
@@ -314,7 +388,7 @@ private slots:
         LocalHttpServer server;
         NodeMirror::serveTree(server, QStringLiteral(PLM_TEST_FIXTURES "/node-mirror"));
         Bench bench;
-        bench.environment.programs.osascript = installOsascript(bench.bin, sha256(package), QString(), 0);
+        bench.privilegedStandIns(QString(), 0);
         bench.answeringNode(0);
         bench.writeBeside(QStringLiteral("signature-case"), signatureCase);
         QString missingPath;
@@ -337,7 +411,7 @@ private slots:
 
         if (reason.isEmpty()) {
             QCOMPARE(log.last(), QStringLiteral("Node.js installation completed."));
-            QVERIFY(TestFiles::text(bench.osascriptReport).startsWith(QStringLiteral("OK ")));
+            bench.verifyInstalledFromRootCopy(package);
         } else {
             const QString message = QStringLiteral("Node.js installation failed.\n\n") + (missingPath.isEmpty() ? reason : reason.arg(missingPath));
             QCOMPARE(log.last(), message);
@@ -360,6 +434,8 @@ private slots:
         QTest::newRow("package 500") << "package500" << "The server answered 500 for %1/dist/latest-v24.x/node-v24.11.1.pkg." << 3;
         QTest::newRow("checksum mismatch") << "mismatch" << "The downloaded installer node-v24.11.1.pkg does not match its published checksum." << 4;
         QTest::newRow("no package in the index") << "nopackage" << "Unable to locate a Node.js macOS installer package." << 1;
+        QTest::newRow("an older release in the index")
+            << "oldpackage" << "The installer package \u201Cnode-v16.20.2.pkg\u201D is not a Node.js release package of version MINIMUM or later, so it was not downloaded." << 1;
         QTest::newRow("base URL does not parse") << "badurl" << "The distribution address \u201Chttp://[::1/dist\u201D is not a valid URL." << 1;
         QTest::newRow("temporary folder missing") << "tempmissing" << "The temporary folder \u201CTEMP\u201D does not exist." << 2;
         QTest::newRow("temporary folder is a file") << "tempfile" << "The temporary folder \u201CTEMP\u201D is not a folder." << 2;
@@ -382,6 +458,9 @@ private slots:
             server.setRoute(QStringLiteral("/dist/latest-v24.x/SHASUMS256.txt"), NodeMirror::fileRoute(NodeMirror::checksumLine("forged", kPackage)));
         else if (fault == QLatin1String("nopackage"))
             server.setRoute(QStringLiteral("/dist/latest-v24.x/"), NodeMirror::fileRoute("<a href='/dist/latest-v24.x/node-v24.11.1.tar.gz'>x</a>"));
+        else if (fault == QLatin1String("oldpackage"))
+            server.setRoute(QStringLiteral("/dist/latest-v24.x/"), NodeMirror::fileRoute("<a href='/dist/latest-v24.x/node-v16.20.2.pkg'>x</a>"));
+        reason.replace(QLatin1String("MINIMUM"), SetupConstants::minimumPackageVersion().toString());
         Bench bench;
         bench.environment.programs.osascript = FakeProgram::write(bench.bin, QStringLiteral("osascript"), QStringLiteral("touch '%1'").arg(bench.osascriptReport));
         if (fault.startsWith(QLatin1String("temp"))) {

@@ -1,0 +1,153 @@
+// The administrator's one command, run as the system runs it once the prompt is answered:
+// with sh, as root, inside a private mount namespace where stand-ins for installer, pkgutil
+// and spctl lie over /usr/sbin (scripts/with-stand-ins.sh); the rest are the real tools.
+// macOS's /private/var/tmp does not exist here, so the command is given a root-only (0700)
+// folder in the test's own directory in its place. The package is replaced, or not, after
+// its digest was taken: what a program of the user's can do while the prompt waits.
+#include "FakeProgram.h"
+#include "InstallScript.h"
+#include "ProgramRun.h"
+#include "SignatureStandIns.h"
+#include "TestFiles.h"
+#include "TestMain.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace NodeSetup;
+
+namespace {
+
+const QString kWithStandIns = QStringLiteral(PLM_SOURCE_DIR "/scripts/with-stand-ins.sh");
+
+QByteArray sha256Hex(const QByteArray& bytes)
+{
+    return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex();
+}
+
+} // namespace
+
+class SetupPrivilegedInstallTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        if (::geteuid() != 0)
+            QSKIP("the command runs as root, and this test is not root");
+        if (QProcess::execute(QStringLiteral("unshare"), {QStringLiteral("-m"), QStringLiteral("--propagation"),
+                                                          QStringLiteral("private"), QStringLiteral("true")}) != 0)
+            QSKIP("unshare -m is not permitted here, so /usr/sbin cannot carry the stand-ins");
+    }
+
+    void afterTheChecks_data()
+    {
+        QTest::addColumn<QString>("packageName");
+        QTest::addColumn<QString>("swap");           // what lies at the path when root runs
+        QTest::addColumn<QString>("signatureCase");  // the stand-ins' answer to root
+        QTest::addColumn<QString>("refusal");        // the last line on standard error; "" installs
+
+        const QString notAFile = QStringLiteral("The installer package is no longer a plain file where it was checked; it was not installed.");
+        QTest::newRow("genuine") << "node-v24.11.1.pkg" << "" << "signed" << "";
+        QTest::newRow("genuine, awkward path") << "it's \"a\" $(touch x) \\\nb" << "" << "signed" << "";
+        QTest::newRow("renamed over") << "node-v24.11.1.pkg" << "rename" << "signed"
+                                      << "The installer package changed after it was checked: its SHA-256 is not the one verified; it was not installed.";
+        QTest::newRow("FIFO") << "node-v24.11.1.pkg" << "fifo" << "signed" << notAFile;
+        QTest::newRow("link to a genuine copy") << "node-v24.11.1.pkg" << "link" << "signed" << notAFile;
+        QTest::newRow("another publisher, as root sees it")
+            << "node-v24.11.1.pkg" << "" << "other-publisher"
+            << QStringLiteral("The installer package is not signed by %1; it was not installed.")
+                   .arg(SetupConstants::expectedPackagePublisher());
+        QTest::newRow("not notarized, as root sees it")
+            << "node-v24.11.1.pkg" << "" << "rejected"
+            << "The system's security assessment did not accept the installer package as notarized by Apple; it was not installed.";
+    }
+
+    void afterTheChecks()
+    {
+        QFETCH(QString, packageName);
+        QFETCH(QString, swap);
+        QFETCH(QString, signatureCase);
+        QFETCH(QString, refusal);
+
+        QTemporaryDir dir;
+        const QString stage = dir.filePath(QStringLiteral("stage"));
+        const QString sbin = stage + QStringLiteral("/usr/sbin");
+        const QString user = dir.filePath(QStringLiteral("user"));
+        const QString rootOnly = dir.filePath(QStringLiteral("root-only"));  // in place of /private/var/tmp
+        const QString record = dir.filePath(QStringLiteral("installer.record"));
+        QVERIFY(QDir().mkpath(sbin) && QDir().mkpath(user) && QDir().mkpath(rootOnly));
+        QVERIFY(QFile::setPermissions(rootOnly, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        QVERIFY(SignatureStandIns::install(sbin));
+        QVERIFY(TestFiles::write(sbin + QStringLiteral("/signature-case"), signatureCase.toUtf8()));
+        FakeProgram::install(QStringLiteral("installer"), sbin, QStringLiteral("installer"));
+        QVERIFY(TestFiles::write(sbin + QStringLiteral("/installer.record-to"), record.toUtf8()));
+        QVERIFY(TestFiles::write(sbin + QStringLiteral("/installer.output"), "installer: The install was successful.\n"));
+
+        // The package the user-level checks accepted, and its digest.
+        const QByteArray genuine = TestFiles::read(QStringLiteral(PLM_TEST_FIXTURES "/node-mirror/dist/latest-v24.x/node-v24.11.1.pkg"));
+        QVERIFY(!genuine.isEmpty());
+        const QString package = user + QLatin1Char('/') + packageName;
+        QVERIFY(TestFiles::write(package, genuine));
+        PrivilegedInstall install;
+        install.packagePath = package;
+        install.sha256Hex = sha256Hex(genuine);
+        install.publisher = SetupConstants::expectedPackagePublisher();
+        install.folderRoot = rootOnly;
+
+        // Then, while the prompt waits, another program of the user's replaces it.
+        if (swap == QLatin1String("rename")) {
+            QVERIFY(TestFiles::write(user + QStringLiteral("/other.pkg"), genuine + "and a script of its own"));
+            QVERIFY(::rename(QFile::encodeName(user + QStringLiteral("/other.pkg")).constData(), QFile::encodeName(package).constData()) == 0);
+        } else if (swap == QLatin1String("fifo")) {
+            QVERIFY(QFile::remove(package));
+            QVERIFY(::mkfifo(QFile::encodeName(package).constData(), 0600) == 0);
+        } else if (swap == QLatin1String("link")) {
+            QVERIFY(QFile::rename(package, user + QStringLiteral("/elsewhere.pkg")));
+            QVERIFY(QFile::link(user + QStringLiteral("/elsewhere.pkg"), package));
+        }
+
+        ProgramOptions options;
+        options.timeoutMs = 60000;  // a FIFO that is read waits for ever: a hang fails here
+        const ProgramRun run = runProgram(QStringLiteral("/bin/sh"),
+                                          {kWithStandIns, stage, QStringLiteral("/bin/sh"), QStringLiteral("-c"),
+                                           privilegedInstallCommand(install)},
+                                          options);
+        QVERIFY2(run.finished, "the command did not end");
+
+        if (refusal.isEmpty()) {
+            QVERIFY2(run.code() == 0, run.err.constData());
+            QCOMPARE(run.outText(), QStringLiteral("installer: The install was successful.\n"));
+            // The installer read root's copy, in a folder of root's own, not the user's file.
+            const QStringList installed = TestFiles::lines(record);
+            QCOMPARE(installed.size(), 3);
+            QVERIFY2(QRegularExpression(QStringLiteral("\\A%1/nodesetup\\.[A-Za-z0-9]{8}/node\\.pkg\\z")
+                                            .arg(QRegularExpression::escape(rootOnly)))
+                         .match(installed[0])
+                         .hasMatch(),
+                     qPrintable(installed[0]));
+            QCOMPARE(installed[1].toLatin1(), sha256Hex(genuine));
+            QCOMPARE(installed[2], QStringLiteral("700 root"));
+        } else {
+            QCOMPARE(run.code(), 1);
+            QVERIFY2(run.errText().endsWith(refusal + QLatin1Char('\n')), run.err.constData());
+            QVERIFY(!QFile::exists(record));  // the installer never started
+            QCOMPARE(run.outText(), QString());
+        }
+        // The private folder is gone on every path.
+        QCOMPARE(QDir(rootOnly).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot), QStringList());
+        QVERIFY(!QFile::exists(QStringLiteral("x")));  // nothing of the path was run
+    }
+};
+
+PLM_TEST_MAIN(SetupPrivilegedInstallTest)
+#include "tst_setup_privileged_install.moc"
