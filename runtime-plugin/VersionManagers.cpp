@@ -17,7 +17,7 @@ using RuntimeVersion::Window;
 // Bounds on what is read from the user's folders: far above any real installation.
 constexpr int kFolderEntryLimit = 1000;
 constexpr qint64 kAliasByteLimit = 256;
-constexpr qint64 kToolVersionsByteLimit = 64 * 1024;
+constexpr qint64 kToolVersionsByteLimit = qint64(64) * 1024;
 // nvm's default may name an alias that names another ("lts/*" -> "lts/jod" -> "v22.11.0").
 constexpr int kAliasHopLimit = 4;
 
@@ -58,7 +58,7 @@ QList<Installed> installedVersions(const QString& dir, const QString& prefix)
 QString newestInside(const QList<Installed>& installed, const Window& window)
 {
     for (const Installed& version : installed) {
-        const QString program = version.dir + kNodeProgram;
+        QString program = version.dir + kNodeProgram;
         if (RuntimeVersion::prefixMayBeInside(version.parts, window) && isRunnableFile(program))
             return program;
     }
@@ -158,7 +158,7 @@ QString fnmCandidate(const Places& places, const Window& window)
              << places.home + QStringLiteral("/Library/Application Support/fnm");
     for (const QString& dir : dirs) {
         const QString alias = dir + QStringLiteral("/aliases/default");
-        const QString program = alias + kNodeProgram;
+        QString program = alias + kNodeProgram;
         if (!isRunnableFile(program))
             continue;
         const QStringList target = QFileInfo(alias).canonicalFilePath().split(QLatin1Char('/'));
