@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 // The product's fixed values for provisioning and the engine update, in one place.
 // The logic takes them as arguments, so tests pass their own stand-ins instead.
@@ -15,6 +16,9 @@ inline const QString kNodeDistBaseUrl = QStringLiteral(PLM_NODE_DIST_BASE_URL);
 
 // Looked up on the search path, as a shell would.
 inline const QString kOsascriptProgram = QStringLiteral("osascript");
+
+// Where versioned Homebrew formulae of Node.js live (node@<N>), on Apple silicon and on Intel.
+inline const QStringList kHomebrewOptDirs = {QStringLiteral("/opt/homebrew/opt"), QStringLiteral("/usr/local/opt")};
 
 inline const QString kQuarnUpdateResource = QStringLiteral(":/runtimejs/mac/quarn-update.applescript");
 inline const QString kQuarnUpdateFileName = QStringLiteral("quarn-update.applescript");

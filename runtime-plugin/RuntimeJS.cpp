@@ -54,7 +54,10 @@ QString RuntimeJS::availableRuntime()
 {
     if (g_jsRuntimeCached)
         return g_jsRuntimeCache;
-    g_jsRuntimeCache = RuntimeSearch::findRuntime(macNodeFallbacks());
+    RuntimeSearch::Setup setup;
+    setup.nodeFallbacks = macNodeFallbacks();
+    setup.managers = VersionManagers::Places::fromEnvironment(RuntimeConstants::kHomebrewOptDirs);
+    g_jsRuntimeCache = RuntimeSearch::findRuntime(setup);
     g_jsRuntimeCached = true;
     return g_jsRuntimeCache;
 }

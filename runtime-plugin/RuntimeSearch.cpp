@@ -1,6 +1,7 @@
 #include "RuntimeSearch.h"
 
-#include <QFileInfo>
+#include <QDeadlineTimer>
+#include <QDebug>
 #include <QProcess>
 #include <QStandardPaths>
 
@@ -38,34 +39,57 @@ void killProcessGroup(QProcess& process)
     process.kill();
 }
 
-bool isRunnableFile(const QString& path)
-{
-    const QFileInfo info(path);  // follows symbolic links, as the probe's start would
-    return info.exists() && info.isFile() && info.isExecutable();
-}
-
 // The search path only: no extra folders.
 QString findOnSearchPath(const QString& name)
 {
     return QStandardPaths::findExecutable(name);
 }
 
+// Reads the candidate's answer while it runs: the first line is kept, up to its bound, and
+// everything after it is thrown away as it comes, so a candidate that prints without end
+// cannot swell the host. False when the time ran out first.
+bool readAnswerUntilFinished(QProcess& process, int timeoutMs, QByteArray& answer)
+{
+    const QDeadlineTimer deadline(timeoutMs);
+    for (;;) {
+        const QByteArray chunk = process.readAll();
+        if (answer.size() < RuntimeVersion::kFirstLineByteLimit && !answer.contains('\n'))
+            answer += chunk.first(qMin(chunk.size(), RuntimeVersion::kFirstLineByteLimit - answer.size()));
+        if (process.state() == QProcess::NotRunning)
+            return true;
+        if (deadline.hasExpired())
+            return false;
+        process.waitForReadyRead(int(qMax<qint64>(1, deadline.remainingTime())));
+    }
+}
+
+// A line in the log shows what the program printed, not what it may do to a terminal.
+QString printable(const QByteArray& line)
+{
+    QString text = QString::fromUtf8(line);
+    for (QChar& c : text)
+        if (!c.isPrint())
+            c = u'?';
+    return text;
+}
+
 } // namespace
 
-bool systemRuntimeRespondsToVersion(const QString& program, const ProbeLimits& limits)
+bool systemRuntimeRespondsToVersion(const QString& program, RuntimeVersion::Kind kind,
+                                    const RuntimeVersion::Window& window, const ProbeLimits& limits)
 {
     QProcess process;
-    // The output never reaches the host's console and is never examined, so it is thrown
-    // away as it comes: a candidate that prints without end cannot swell the host.
-    process.setStandardOutputFile(QProcess::nullDevice());
-    process.setStandardErrorFile(QProcess::nullDevice());
+    // Both channels in one, as a person would see the answer: a warning printed before the
+    // version leaves it unreadable, for the engine too.
+    process.setProcessChannelMode(QProcess::MergedChannels);
     startInOwnProcessGroup(process);
     process.start(program, {QStringLiteral("--version")}, QIODevice::ReadWrite);
     if (!process.waitForStarted(limits.startTimeoutMs)) {
         infoLine() << "[RuntimeJS] not started:" << program;
         return false;
     }
-    if (!process.waitForFinished(limits.finishTimeoutMs)) {
+    QByteArray answer;
+    if (!readAnswerUntilFinished(process, limits.finishTimeoutMs, answer)) {
         killProcessGroup(process);
         process.waitForFinished(kReapTimeoutMs);  // reap it here, not in the destructor
         infoLine() << "[RuntimeJS] version probe timeout:" << program;
@@ -74,31 +98,63 @@ bool systemRuntimeRespondsToVersion(const QString& program, const ProbeLimits& l
     const bool ok = process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
     infoLine() << "[RuntimeJS] probe" << program << "exit" << QString::number(process.exitCode()) << "ok"
                << (ok ? "true" : "false");
-    return ok;
+    if (!ok)
+        return false;
+
+    const RuntimeVersion::Version version = RuntimeVersion::read(kind, answer);
+    switch (RuntimeVersion::judge(version, window)) {
+    case RuntimeVersion::Verdict::Inside:
+        return true;
+    case RuntimeVersion::Verdict::Unknown:
+        infoLine() << "[RuntimeJS] unknown version:" << program
+                   << QStringLiteral("\"%1\"").arg(printable(RuntimeVersion::firstLine(answer)))
+                   << QStringLiteral("(the engine needs %1)").arg(RuntimeVersion::needs(window));
+        return false;
+    case RuntimeVersion::Verdict::Below:
+    case RuntimeVersion::Verdict::Above:
+        infoLine() << "[RuntimeJS] unsupported version:" << program << printable(version.text.toUtf8())
+                   << QStringLiteral("(the engine needs %1)").arg(RuntimeVersion::needs(window));
+        return false;
+    }
+    return false;
 }
 
-QString resolveNodeRuntime(const QStringList& nodeFallbacks, const ProbeLimits& limits)
+QString resolveNodeRuntime(const Setup& setup)
 {
+    using RuntimeVersion::Kind;
     QString onPath = findOnSearchPath(QStringLiteral("node"));
-    if (!onPath.isEmpty() && systemRuntimeRespondsToVersion(onPath, limits))
+    if (!onPath.isEmpty() && systemRuntimeRespondsToVersion(onPath, Kind::Node, setup.windows.node, setup.limits))
         return onPath;
-    for (const QString& fallback : nodeFallbacks) {
-        if (isRunnableFile(fallback) && systemRuntimeRespondsToVersion(fallback, limits))
+    for (const QString& fallback : setup.nodeFallbacks) {
+        if (VersionManagers::isRunnableFile(fallback)
+            && systemRuntimeRespondsToVersion(fallback, Kind::Node, setup.windows.node, setup.limits))
             return fallback;
+    }
+    // Each manager's folders are read only now, once the usual places have nothing.
+    const QList<VersionManagers::Candidate> managed = VersionManagers::candidates(setup.managers, setup.windows.node);
+    for (qsizetype i = 0; i < managed.size() && i < kManagerProbeLimit; ++i) {
+        if (systemRuntimeRespondsToVersion(managed[i].program, Kind::Node, setup.windows.node, setup.limits))
+            return managed[i].program;
     }
     return {};
 }
 
-QString findRuntime(const QStringList& nodeFallbacks, const ProbeLimits& limits)
+QString findRuntime(const Setup& setup)
 {
-    QString node = resolveNodeRuntime(nodeFallbacks, limits);
+    QString node = resolveNodeRuntime(setup);
     if (!node.isEmpty())
         return node;
     // Deno and Bun are only looked for on the search path, and named, not located.
-    for (const char* name : {"deno", "bun"}) {
-        const QString path = findOnSearchPath(QString::fromLatin1(name));
-        if (!path.isEmpty() && systemRuntimeRespondsToVersion(path, limits))
-            return QString::fromLatin1(name);
+    const struct
+    {
+        const char* name;
+        RuntimeVersion::Kind kind;
+        const RuntimeVersion::Window& window;
+    } others[] = {{"deno", RuntimeVersion::Kind::Deno, setup.windows.deno}, {"bun", RuntimeVersion::Kind::Bun, setup.windows.bun}};
+    for (const auto& other : others) {
+        const QString path = findOnSearchPath(QString::fromLatin1(other.name));
+        if (!path.isEmpty() && systemRuntimeRespondsToVersion(path, other.kind, other.window, setup.limits))
+            return QString::fromLatin1(other.name);
     }
     return {};
 }

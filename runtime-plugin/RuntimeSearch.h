@@ -1,11 +1,15 @@
 #pragma once
 
+#include "RuntimeVersion.h"
+#include "VersionManagers.h"
+
 #include <QString>
 #include <QStringList>
 
-// Finding a JavaScript runtime that really works: a candidate counts only when it starts,
-// answers --version in time and exits with success. Inputs come in as arguments so tests
-// can use their own folders; the plugin passes the product's constants.
+// Finding a JavaScript runtime the engine will take: a candidate counts only when it starts,
+// answers --version in time, exits with success and gives a version inside the engine's
+// window. Inputs come in as arguments so tests can use their own folders; the plugin passes
+// the product's constants.
 namespace RuntimeSearch {
 
 struct ProbeLimits
@@ -14,14 +18,35 @@ struct ProbeLimits
     int finishTimeoutMs = 5000;
 };
 
-// The version probe. Logs one "[RuntimeJS]" info line about the outcome.
-bool systemRuntimeRespondsToVersion(const QString& program, const ProbeLimits& limits = {});
+// The engine's window for each runtime.
+struct Windows
+{
+    RuntimeVersion::Window node = RuntimeVersion::engineWindow(RuntimeVersion::Kind::Node);
+    RuntimeVersion::Window deno = RuntimeVersion::engineWindow(RuntimeVersion::Kind::Deno);
+    RuntimeVersion::Window bun = RuntimeVersion::engineWindow(RuntimeVersion::Kind::Bun);
+};
 
-// Node.js on the search path, else the first of the fallbacks that exists, is an executable
-// regular file and answers the probe. Returns its path, or "".
-QString resolveNodeRuntime(const QStringList& nodeFallbacks, const ProbeLimits& limits = {});
+struct Setup
+{
+    QStringList nodeFallbacks;  // fixed Node.js locations, tried after the search path
+    VersionManagers::Places managers;  // tried after the fixed locations
+    Windows windows;
+    ProbeLimits limits;
+};
+
+// Of the version managers' Node.js, at most this many are started in one search.
+inline constexpr int kManagerProbeLimit = 4;
+
+// The version probe. Logs one "[RuntimeJS]" info line about the run and, when the program
+// succeeded with a version outside the window (or none it can read), one more naming it.
+bool systemRuntimeRespondsToVersion(const QString& program, RuntimeVersion::Kind kind,
+                                    const RuntimeVersion::Window& window, const ProbeLimits& limits = {});
+
+// Node.js on the search path, else the first of the fallbacks that is an executable regular
+// file and answers the probe, else one of the version managers'. Returns its path, or "".
+QString resolveNodeRuntime(const Setup& setup);
 
 // Node.js as above; else "deno" or "bun" (bare names) from the search path; else "".
-QString findRuntime(const QStringList& nodeFallbacks, const ProbeLimits& limits = {});
+QString findRuntime(const Setup& setup);
 
 } // namespace RuntimeSearch

@@ -1,12 +1,18 @@
 // The first availableRuntime() with a real Node.js on the search path, against starting
-// that same Node.js with --version directly, in the same run; and the cost of a cached call.
+// that same Node.js with --version directly, in the same run; the cost of a cached call; and
+// the cost of reading all six version managers' folders in a fake home, without probes.
 #include "RuntimeJSInterface.h"
+#include "RuntimeVersion.h"
+#include "VersionManagers.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QPluginLoader>
 #include <QProcess>
+#include <QDir>
+#include <QFile>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 
 #include <algorithm>
 #include <cstdio>
@@ -52,17 +58,96 @@ double firstCallMs(const QString& expected, bool& ok)
 
 void quietHandler(QtMsgType, const QMessageLogContext&, const QString&) {}
 
+bool writeFile(const QString& path, const QByteArray& content, QFile::Permissions permissions = QFile::ReadOwner | QFile::WriteOwner)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(content) == content.size()
+        && file.setPermissions(permissions);
+}
+
+// The first line the program prints for --version.
+QByteArray versionAnswer(const QString& program)
+{
+    QProcess p;
+    p.start(program, {QStringLiteral("--version")});
+    p.waitForFinished(5000);
+    return p.readAllStandardOutput();
+}
+
+// A node stand-in that starts the real one and prints the engine's minimum, for a machine
+// whose Node.js the engine does not take: both sides of the ratio then start it alike.
+QString nodeTheEngineTakes(const QString& node, const QString& dir)
+{
+    const QString standIn = dir + QStringLiteral("/node");
+    const QByteArray script = "#!/bin/sh\nexec '" + QFile::encodeName(node) + "' -e 'console.log(\"v" PLM_NODE_MIN_VERSION "\")'\n";
+    if (!writeFile(standIn, script, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner))
+        return {};
+    return standIn;
+}
+
+// Six managers with eight versions each, nvm's default two aliases deep, and two Homebrew
+// folders; every node is an executable file that is never started.
+VersionManagers::Places fakeHome(const QString& root)
+{
+    const QByteArray node = "#!/bin/sh\nexit 1\n";
+    const auto program = [&](const QString& path) {
+        writeFile(root + path, node, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    };
+    for (int minor = 0; minor < 8; ++minor) {
+        const QString version = QStringLiteral("%1.%2.0").arg(18 + minor % 6).arg(minor);
+        program(QStringLiteral("/home/.nvm/versions/node/v%1/bin/node").arg(version));
+        program(QStringLiteral("/home/.local/share/fnm/node-versions/v%1/installation/bin/node").arg(version));
+        program(QStringLiteral("/home/.asdf/installs/nodejs/%1/bin/node").arg(version));
+        program(QStringLiteral("/home/.local/share/mise/installs/node/%1/bin/node").arg(version));
+        program(QStringLiteral("/home/.volta/tools/image/node/%1/bin/node").arg(version));
+        program(QStringLiteral("/homebrew/node@%1/bin/node").arg(16 + minor));
+        program(QStringLiteral("/usr-local/node@%1/bin/node").arg(16 + minor));
+        writeFile(root + QStringLiteral("/homebrew/formula%1/INSTALL_RECEIPT.json").arg(minor), "{}");
+    }
+    writeFile(root + QStringLiteral("/home/.nvm/alias/default"), "lts/*\n");
+    writeFile(root + QStringLiteral("/home/.nvm/alias/lts/*"), "lts/jod\n");
+    writeFile(root + QStringLiteral("/home/.nvm/alias/lts/jod"), "v22.4.0\n");
+    writeFile(root + QStringLiteral("/home/.tool-versions"), "python 3.12.1\nnodejs 23.5.0\n");
+    QDir().mkpath(root + QStringLiteral("/home/.local/share/fnm/aliases"));
+    QFile::link(root + QStringLiteral("/home/.local/share/fnm/node-versions/v23.5.0/installation"),
+                root + QStringLiteral("/home/.local/share/fnm/aliases/default"));
+
+    VersionManagers::Places places;
+    places.home = root + QStringLiteral("/home");
+    places.nvmDir = places.home + QStringLiteral("/.nvm");
+    places.homebrewOptDirs = {root + QStringLiteral("/homebrew"), root + QStringLiteral("/usr-local")};
+    return places;
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
 {
     QCoreApplication app(argc, argv);
-    const QString node = QStandardPaths::findExecutable(QStringLiteral("node"));
+    QString node = QStandardPaths::findExecutable(QStringLiteral("node"));
     if (node.isEmpty()) {
         std::fprintf(stderr, "bench_runtime_probe: no node on the search path\n");
         return 1;
     }
     qInstallMessageHandler(quietHandler);  // the probe's log lines are not part of the cost
+    QTemporaryDir scratch;
+    const RuntimeVersion::Window nodeWindow = RuntimeVersion::engineWindow(RuntimeVersion::Kind::Node);
+    const RuntimeVersion::Version machineVersion = RuntimeVersion::read(RuntimeVersion::Kind::Node, versionAnswer(node));
+    const QString machineNode = node;
+    if (RuntimeVersion::judge(machineVersion, nodeWindow) != RuntimeVersion::Verdict::Inside) {
+        // The plugin would pass it over; a stand-in in its place keeps the comparison.
+        node = nodeTheEngineTakes(machineNode, scratch.path());
+        if (node.isEmpty()) {
+            std::fprintf(stderr, "bench_runtime_probe: cannot write a stand-in in %s\n", qPrintable(scratch.path()));
+            return 1;
+        }
+        qputenv("PATH", QFile::encodeName(scratch.path()));
+        std::printf("this machine's %s is %s, below the engine's %s: both sides run a stand-in that starts it\n"
+                    "and prints v%s\n",
+                    qPrintable(machineNode), machineVersion.known() ? qPrintable(machineVersion.text) : "unreadable",
+                    PLM_NODE_MIN_VERSION, PLM_NODE_MIN_VERSION);
+    }
     constexpr int kRounds = 21;
     std::vector<double> direct, first;
     bool ok = true;
@@ -87,6 +172,22 @@ int main(int argc, char* argv[])
         sink += runtime->availableRuntime().size();
     const double cachedNs = double(t.nsecsElapsed()) / kCalls;
 
+    // The version managers' folders: what a first call adds before any of their Node.js runs.
+    const VersionManagers::Places places = fakeHome(scratch.path() + QStringLiteral("/managers"));
+    const QList<VersionManagers::Candidate> found = VersionManagers::candidates(places, nodeWindow);
+    if (found.size() != 6) {
+        std::fprintf(stderr, "bench_runtime_probe: the fake home gave %d candidates, not one per manager\n", int(found.size()));
+        return 1;
+    }
+    constexpr int kScans = 301;
+    std::vector<double> scans;
+    for (int i = 0; i < kScans; ++i) {
+        QElapsedTimer scan;
+        scan.start();
+        sink += VersionManagers::candidates(places, nodeWindow).size();
+        scans.push_back(scan.nsecsElapsed() / 1e3);
+    }
+
     const double d = median(direct), f = median(first);
     std::printf("node: %s\n", qPrintable(node));
     std::printf("direct 'node --version' start to finish: median %.2f ms (%d rounds)\n", d, kRounds);
@@ -94,5 +195,7 @@ int main(int argc, char* argv[])
     std::printf("ratio first call / direct start:         %.3f (goal <= 1.15)\n", f / d);
     std::printf("cached availableRuntime():               %.1f ns per call (goal < 1000 ns)%s\n", cachedNs,
                 sink ? "" : " ");
+    std::printf("six version managers' folders, no probe: median %.1f us per search (goal < 1000 us; %d rounds)\n",
+                median(scans), kScans);
     return 0;
 }

@@ -178,7 +178,11 @@ void InstallPipeline::runInstall()
     m_status.setIndeterminate(QStringLiteral("Verifying Node.js installation..."));
     const QString node = verifyNode(
         m_environment.programs.nodeCandidates, m_environment.programs.env,
-        [this](const QString& executable, const ProcessResult& result) { m_log.log(verificationEntry(executable, result)); },
+        [this](const QString& executable, const ProcessResult& result, const QString& refusal) {
+            m_log.log(verificationEntry(executable, result));
+            if (!refusal.isEmpty())
+                m_log.log(refusal);
+        },
         m_environment.run);
     m_log.log(QStringLiteral("Node.js verified: ") + node);
 }

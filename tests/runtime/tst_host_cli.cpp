@@ -30,7 +30,7 @@ void HostCliTest::pluginsListsTheRuntimePluginAndItsCast()
 void HostCliTest::runtimePrintsTheAnswerOnOneLine()
 {
     QTemporaryDir dir;
-    const QString node = FakeProgram::write(dir.path(), QStringLiteral("node"), QStringLiteral("exit 0"));
+    const QString node = FakeProgram::write(dir.path(), QStringLiteral("node"), QStringLiteral("echo v" PLM_NODE_MIN_VERSION));
     const ProgramRun run = runHost({QStringLiteral("runtime")}, ProgramOptions::withEnvironment({{QStringLiteral("PATH"), dir.path()}}));
     QCOMPARE(run.code(), 0);
     QCOMPARE(run.outText(), node + QLatin1Char('\n'));

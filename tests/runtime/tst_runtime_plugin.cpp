@@ -5,6 +5,7 @@
 #include "FakeProgram.h"
 #include "MessageCapture.h"
 #include "PathGuard.h"
+#include "ProgramRun.h"
 #include "RuntimeJSInterface.h"
 
 #include <QDir>
@@ -12,6 +13,7 @@
 #include <QPluginLoader>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QVersionNumber>
 
 namespace {
 
@@ -70,7 +72,7 @@ void RuntimePluginTest::answerIsCachedAcrossCallsAndPluginObjects()
 {
     const QString runs = m_dir.filePath(QStringLiteral("runs.txt"));
     const QString node = FakeProgram::write(m_dir.path(), QStringLiteral("node"),
-                                            FakeProgram::recordingBody(runs, QStringLiteral("exit 0")));
+                                            FakeProgram::recordingBody(runs, QStringLiteral("echo v" PLM_NODE_MIN_VERSION)));
     PathGuard path(m_dir.path());
     MessageCapture capture;
 
@@ -108,15 +110,28 @@ void RuntimePluginTest::emptyAnswerIsCachedToo()
     QCOMPARE(capture.textsStartingWith(QStringLiteral("[RuntimeJS]")).size(), 1);
 }
 
+// The machine's own Node.js is taken when the engine takes it, and otherwise named in the log
+// with its version and the engine's minimum.
 void RuntimePluginTest::realNodeOnTheSearchPath()
 {
-    if (!QFileInfo(QStringLiteral("/usr/bin/node")).isExecutable())
+    const QString node = QStringLiteral("/usr/bin/node");
+    if (!QFileInfo(node).isExecutable())
         QSKIP("no /usr/bin/node on this machine (Debian package nodejs)");
+    const QString version = runProgram(node, {QStringLiteral("--version")}).outText().trimmed().mid(1);
+    const bool engineTakesIt = QVersionNumber::fromString(version) >= QVersionNumber::fromString(QStringLiteral(PLM_NODE_MIN_VERSION));
     PathGuard path(QStringLiteral("/usr/bin"));
     MessageCapture capture;
     RuntimeJSInterface* runtime = runtimeOf(*m_loader);
     QVERIFY(runtime);
-    QCOMPARE(runtime->availableRuntime(), QStringLiteral("/usr/bin/node"));
+    const QString answer = runtime->availableRuntime();
+    if (engineTakesIt) {
+        QCOMPARE(answer, node);
+    } else {
+        QVERIFY(answer != node);
+        QVERIFY2(capture.texts(QtInfoMsg).contains(QStringLiteral("[RuntimeJS] unsupported version: %1 %2 (the engine needs %3 or newer)")
+                                                     .arg(node, version, QStringLiteral(PLM_NODE_MIN_VERSION))),
+                 qPrintable(capture.texts(QtInfoMsg).join(QLatin1Char('\n'))));
+    }
 }
 
 PLM_TEST_MAIN(RuntimePluginTest)

@@ -223,7 +223,7 @@ void RuntimeProvisioningTest::pluginShowsBothQuestionsAndHandlesTheCache()
     // A Node.js on the search path that counts its probes.
     QTemporaryDir bin;
     const QString probes = bin.filePath(QStringLiteral("probes"));
-    FakeProgram::write(bin.path(), QStringLiteral("node"), FakeProgram::recordingBody(probes, QStringLiteral("exit 0")));
+    FakeProgram::write(bin.path(), QStringLiteral("node"), FakeProgram::recordingBody(probes, QStringLiteral("echo v" PLM_NODE_MIN_VERSION)));
     const PathGuard path(bin.path());
 
     // Qt keeps plugins loaded by default; unloading for real gives each row a fresh cache.

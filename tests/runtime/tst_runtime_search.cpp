@@ -1,10 +1,13 @@
 // The runtime search with the test's own folders: the search path comes from PATH, the
-// fixed Node.js locations are handed in, and each candidate is a small fake runtime.
+// fixed Node.js locations and the home of the version managers are handed in, and each
+// candidate is a small fake runtime. The engine's window is the one of 2026-06-09, written
+// out, so the verdicts do not move with the build's settings.
 #include "TestMain.h"
 
 #include "FakeProgram.h"
 #include "MessageCapture.h"
 #include "PathGuard.h"
+#include "ProgramRun.h"
 #include "RuntimeSearch.h"
 #include "TestFiles.h"
 
@@ -16,13 +19,35 @@
 
 namespace {
 
-// How a fake runtime answers "--version".
-enum class Behaviour { Missing, Works, Fails, NotExecutable, Hangs, KilledBySignal };
+using RuntimeVersion::Kind;
 
-QString bodyFor(Behaviour behaviour)
+// How a fake runtime answers "--version".
+enum class Behaviour { Missing, Works, Old, Unreadable, Fails, NotExecutable, Hangs, KilledBySignal };
+
+Kind kindOf(const QString& name)
+{
+    return name.startsWith(QLatin1String("deno")) ? Kind::Deno : name.startsWith(QLatin1String("bun")) ? Kind::Bun : Kind::Node;
+}
+
+// The answers of real runtimes inside and outside the window.
+QString versionLine(Kind kind, bool inside)
+{
+    switch (kind) {
+    case Kind::Node: return inside ? QStringLiteral("v24.11.1") : QStringLiteral("v20.19.2");
+    case Kind::Deno:
+        return inside ? QStringLiteral("deno 2.3.1 (stable, release, x86_64-apple-darwin)")
+                      : QStringLiteral("deno 2.2.15 (stable, release, x86_64-apple-darwin)");
+    case Kind::Bun: return inside ? QStringLiteral("1.3.14") : QStringLiteral("1.4.0");
+    }
+    return {};
+}
+
+QString bodyFor(Kind kind, Behaviour behaviour)
 {
     switch (behaviour) {
-    case Behaviour::Works: return QStringLiteral("echo v1.2.3\nexit 0");
+    case Behaviour::Works: return QStringLiteral("echo '%1'\nexit 0").arg(versionLine(kind, true));
+    case Behaviour::Old: return QStringLiteral("echo '%1'\nexit 0").arg(versionLine(kind, false));
+    case Behaviour::Unreadable: return QStringLiteral("echo 'Warning: \033[1mtoo many\033[0m open files' >&2\necho '%1'").arg(versionLine(kind, true));
     case Behaviour::Fails: return QStringLiteral("echo broken >&2\nexit 1");
     case Behaviour::NotExecutable: return QStringLiteral("exit 0");
     case Behaviour::Hangs: return QStringLiteral("exec /bin/sleep 30");
@@ -30,6 +55,19 @@ QString bodyFor(Behaviour behaviour)
     case Behaviour::Missing: break;
     }
     return {};
+}
+
+const RuntimeSearch::ProbeLimits kQuickLimits{2000, 500};
+
+const RuntimeSearch::Windows kEngineWindows{
+    {QStringLiteral("22.0.0"), QString()},
+    {QStringLiteral("2.3.0"), QString()},
+    {QStringLiteral("1.2.11"), QStringLiteral("1.3.14")},
+};
+
+const RuntimeVersion::Window& windowOf(Kind kind)
+{
+    return kind == Kind::Node ? kEngineWindows.node : kind == Kind::Deno ? kEngineWindows.deno : kEngineWindows.bun;
 }
 
 // Runs the search with PATH set to one folder of fakes, and restores PATH afterwards.
@@ -52,17 +90,27 @@ public:
         if (behaviour == Behaviour::Missing)
             return dir + QLatin1Char('/') + name;
         const int mode = behaviour == Behaviour::NotExecutable ? 0644 : 0755;
-        return FakeProgram::write(dir, name, FakeProgram::recordingBody(runsFile(), bodyFor(behaviour)), mode);
+        return FakeProgram::write(dir, name, FakeProgram::recordingBody(runsFile(), bodyFor(kindOf(name), behaviour)), mode);
     }
 
     QStringList runs() const { return TestFiles::lines(runsFile()); }
+
+    // The search over these folders; the version managers' home is an empty folder here.
+    RuntimeSearch::Setup setup(const QStringList& fallbacks) const
+    {
+        RuntimeSearch::Setup setup;
+        setup.nodeFallbacks = fallbacks;
+        setup.managers.home = m_dir.path() + QStringLiteral("/home");
+        setup.managers.nvmDir = setup.managers.home + QStringLiteral("/.nvm");
+        setup.windows = kEngineWindows;
+        setup.limits = kQuickLimits;
+        return setup;
+    }
 
 private:
     QTemporaryDir m_dir;
     PathGuard m_path{pathDir()};
 };
-
-const RuntimeSearch::ProbeLimits kQuickLimits{2000, 500};
 
 // The most memory this process has held since resetPeakMemory(), in KiB (Linux's own
 // account of it; the probe under test is portable, this measuring is not).
@@ -93,9 +141,57 @@ bool isRunning(qint64 pid)
     return afterName > 0 && afterName + 2 < text.size() && text.at(afterName + 2) != 'Z';
 }
 
+// A copy of the fake home of tests/fixtures/version-managers, changed by a few shell lines
+// first; its stand-ins note each run in runs.txt. PATH holds only its empty bin/ folder.
+class ManagerHome
+{
+public:
+    explicit ManagerHome(const QString& change)
+    {
+        const ProgramRun copy = runProgram(QStringLiteral("/bin/cp"), {QStringLiteral("-a"), QStringLiteral(PLM_TEST_FIXTURES "/version-managers/."), path()});
+        QVERIFY2(copy.code() == 0, qPrintable(copy.errText()));
+        QVERIFY(QDir(path()).mkpath(QStringLiteral("bin")) && QDir(path()).mkpath(QStringLiteral("fixed")));
+        // standin FILE VERSION: a stand-in like the fixture's, printing VERSION.
+        const QString script = QStringLiteral(
+            "standin() { mkdir -p \"$(dirname \"$1\")\"; printf '#!/bin/sh\\n[ -z \"$PLM_RECORD_RUNS\" ] || "
+            "echo \"$0\" >> \"$PLM_RECORD_RUNS\"\\necho %s\\n' \"$2\" > \"$1\"; chmod 755 \"$1\"; }\n"
+            "PATH=/usr/bin:/bin\nset -e\n") + change;
+        ProgramOptions options;
+        options.workingDirectory = path();
+        const ProgramRun changed = runProgram(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), script}, options);
+        QVERIFY2(changed.code() == 0, qPrintable(changed.errText()));
+    }
+
+    QString path() const { return m_dir.path(); }
+
+    RuntimeSearch::Setup setup() const
+    {
+        RuntimeSearch::Setup setup;
+        setup.nodeFallbacks = {path() + QStringLiteral("/fixed/node")};
+        setup.managers.home = path() + QStringLiteral("/home");
+        setup.managers.nvmDir = setup.managers.home + QStringLiteral("/.nvm");
+        setup.managers.homebrewOptDirs = {path() + QStringLiteral("/homebrew/opt"), path() + QStringLiteral("/usr-local/opt")};
+        setup.windows = kEngineWindows;
+        setup.limits = kQuickLimits;
+        return setup;
+    }
+
+    // The programs that ran, relative to the copy.
+    QStringList runs() const
+    {
+        return TestFiles::lines(path() + QStringLiteral("/runs.txt")).replaceInStrings(path() + QLatin1Char('/'), QString());
+    }
+
+private:
+    QTemporaryDir m_dir;
+    PathGuard m_path{m_dir.path() + QStringLiteral("/bin")};
+    EnvironmentGuard m_record{"PLM_RECORD_RUNS", QFile::encodeName(m_dir.path() + QStringLiteral("/runs.txt"))};
+};
+
 } // namespace
 
 Q_DECLARE_METATYPE(Behaviour)
+Q_DECLARE_METATYPE(Kind)
 
 class RuntimeSearchTest : public QObject
 {
@@ -106,12 +202,17 @@ private slots:
     void searchOrder();
     void probeLogLines_data();
     void probeLogLines();
+    void fixedPathsFailingTheFileTestAreNotProbed_data();
+    void fixedPathsFailingTheFileTestAreNotProbed();
     void hangingCandidateIsKilledAndTheSearchGoesOn();
     void endlessOutputIsNotKept_data();
     void endlessOutputIsNotKept();
     void timeOutEndsTheCandidatesChildrenToo();
     void nodeOnPathIsProbedAgainWhenAlsoAFallback();
-    void realNodeOfThisMachineAnswers();
+    void versionManagers_data();
+    void versionManagers();
+    void theHomeComesFromTheEnvironment();
+    void realNodeOfThisMachineIsRead();
 };
 
 void RuntimeSearchTest::searchOrder_data()
@@ -131,6 +232,12 @@ void RuntimeSearchTest::searchOrder_data()
     QTest::newRow("node on the path fails, first fixed path absent, second answers")
         << B::Fails << QList<B>{B::Missing, B::Works, B::Works} << B::Works << B::Works
         << "fallback 1" << QStringList{"bin/node", "fixed/node1"};
+    QTest::newRow("node on the path too old for the engine, a fixed one is not")
+        << B::Old << QList<B>{B::Old, B::Works, B::Works} << B::Works << B::Works
+        << "fallback 1" << QStringList{"bin/node", "fixed/node0", "fixed/node1"};
+    QTest::newRow("a node whose version cannot be read is not used")
+        << B::Unreadable << QList<B>{B::Missing, B::Missing, B::Works} << B::Works << B::Works
+        << "fallback 2" << QStringList{"bin/node", "fixed/node2"};
     QTest::newRow("a fixed path that is not executable is skipped without a probe")
         << B::Missing << QList<B>{B::NotExecutable, B::Fails, B::Works} << B::Missing << B::Missing
         << "fallback 2" << QStringList{"fixed/node1", "fixed/node2"};
@@ -139,6 +246,11 @@ void RuntimeSearchTest::searchOrder_data()
     QTest::newRow("no Node.js, Deno fails, Bun answers")
         << B::Fails << none << B::Fails << B::Works << "bun"
         << QStringList{"bin/node", "bin/deno", "bin/bun"};
+    QTest::newRow("Deno older than the engine takes, Bun inside its window")
+        << B::Old << none << B::Old << B::Works << "bun"
+        << QStringList{"bin/node", "bin/deno", "bin/bun"};
+    QTest::newRow("Bun past the engine's ceiling: nothing")
+        << B::Missing << none << B::Missing << B::Old << "" << QStringList{"bin/bun"};
     QTest::newRow("a Node.js killed by a signal is not usable")
         << B::KilledBySignal << none << B::Missing << B::Works << "bun"
         << QStringList{"bin/node", "bin/bun"};
@@ -164,7 +276,7 @@ void RuntimeSearchTest::searchOrder()
     bench.place(bench.pathDir(), QStringLiteral("deno"), deno);
     bench.place(bench.pathDir(), QStringLiteral("bun"), bun);
 
-    const QString result = RuntimeSearch::findRuntime(fallbackPaths, kQuickLimits);
+    const QString result = RuntimeSearch::findRuntime(bench.setup(fallbackPaths));
 
     QString want = expected;
     if (expected == QLatin1String("path"))
@@ -182,32 +294,80 @@ void RuntimeSearchTest::searchOrder()
 
 void RuntimeSearchTest::probeLogLines_data()
 {
+    QTest::addColumn<QString>("name");
     QTest::addColumn<Behaviour>("behaviour");
     QTest::addColumn<bool>("answer");
-    QTest::addColumn<QString>("line");  // %1 stands for the program's path
+    QTest::addColumn<QStringList>("lines");  // %1 stands for the program's path
 
-    QTest::newRow("success") << Behaviour::Works << true << "[RuntimeJS] probe %1 exit 0 ok true";
-    QTest::newRow("non-zero exit") << Behaviour::Fails << false << "[RuntimeJS] probe %1 exit 1 ok false";
-    QTest::newRow("not executable") << Behaviour::NotExecutable << false << "[RuntimeJS] not started: %1";
-    QTest::newRow("does not exist") << Behaviour::Missing << false << "[RuntimeJS] not started: %1";
-    QTest::newRow("hangs") << Behaviour::Hangs << false << "[RuntimeJS] version probe timeout: %1";
+    QTest::newRow("success") << "node" << Behaviour::Works << true << QStringList{"[RuntimeJS] probe %1 exit 0 ok true"};
+    QTest::newRow("non-zero exit") << "node" << Behaviour::Fails << false << QStringList{"[RuntimeJS] probe %1 exit 1 ok false"};
+    QTest::newRow("not executable") << "node" << Behaviour::NotExecutable << false << QStringList{"[RuntimeJS] not started: %1"};
+    QTest::newRow("does not exist") << "node" << Behaviour::Missing << false << QStringList{"[RuntimeJS] not started: %1"};
+    QTest::newRow("hangs") << "node" << Behaviour::Hangs << false << QStringList{"[RuntimeJS] version probe timeout: %1"};
+    QTest::newRow("Node.js too old")
+        << "node" << Behaviour::Old << false
+        << QStringList{"[RuntimeJS] probe %1 exit 0 ok true",
+                       "[RuntimeJS] unsupported version: %1 20.19.2 (the engine needs 22.0.0 or newer)"};
+    QTest::newRow("Deno too old")
+        << "deno" << Behaviour::Old << false
+        << QStringList{"[RuntimeJS] probe %1 exit 0 ok true",
+                       "[RuntimeJS] unsupported version: %1 2.2.15 (the engine needs 2.3.0 or newer)"};
+    QTest::newRow("Bun past the ceiling")
+        << "bun" << Behaviour::Old << false
+        << QStringList{"[RuntimeJS] probe %1 exit 0 ok true",
+                       "[RuntimeJS] unsupported version: %1 1.4.0 (the engine needs 1.2.11 to 1.3.14)"};
+    // Standard error counts too, and what it printed reaches the log without its escapes.
+    QTest::newRow("a warning before the version")
+        << "node" << Behaviour::Unreadable << false
+        << QStringList{"[RuntimeJS] probe %1 exit 0 ok true",
+                       "[RuntimeJS] unknown version: %1 \"Warning: ?[1mtoo many?[0m open files\" (the engine needs 22.0.0 or newer)"};
 }
 
 void RuntimeSearchTest::probeLogLines()
 {
+    QFETCH(QString, name);
     QFETCH(Behaviour, behaviour);
     QFETCH(bool, answer);
-    QFETCH(QString, line);
+    QFETCH(QStringList, lines);
 
     SearchBench bench;
-    const QString program = bench.place(bench.pathDir(), QStringLiteral("runtime with blank"), behaviour);
+    const QString program = bench.place(bench.pathDir(), name + QStringLiteral(" with blank"), behaviour);
     MessageCapture capture;
-    QCOMPARE(RuntimeSearch::systemRuntimeRespondsToVersion(program, kQuickLimits), answer);
-    QCOMPARE(capture.texts(QtInfoMsg), QStringList{line.arg(program)});
-    QCOMPARE(capture.messages().size(), 1);
+    const Kind kind = kindOf(name);
+    QCOMPARE(RuntimeSearch::systemRuntimeRespondsToVersion(program, kind, windowOf(kind), kQuickLimits), answer);
+    QCOMPARE(capture.texts(QtInfoMsg), lines.replaceInStrings(QStringLiteral("%1"), program));
+    QCOMPARE(capture.messages().size(), lines.size());
     // A host's handler reads the category: the default one, never a null pointer.
-    QVERIFY(capture.messages().constFirst().hasCategory);
-    QCOMPARE(capture.messages().constFirst().category, QStringLiteral("default"));
+    for (const MessageCapture::Message& message : capture.messages()) {
+        QVERIFY(message.hasCategory);
+        QCOMPARE(message.category, QStringLiteral("default"));
+    }
+}
+
+void RuntimeSearchTest::fixedPathsFailingTheFileTestAreNotProbed_data()
+{
+    // Each would at least be logged as "not started" if it were tried.
+    QTest::addColumn<QString>("make");  // shell lines that make fixed/node0
+    QTest::newRow("not executable") << "printf '#!/bin/sh\\necho v24.11.1\\n' > node0; chmod 644 node0";
+    QTest::newRow("a folder") << "mkdir node0";
+    QTest::newRow("a link to a file that is not executable") << "printf 'v24.11.1\\n' > plain; ln -s plain node0";
+    QTest::newRow("a link to nowhere") << "ln -s missing node0";
+}
+
+void RuntimeSearchTest::fixedPathsFailingTheFileTestAreNotProbed()
+{
+    QFETCH(QString, make);
+    SearchBench bench;
+    ProgramOptions options;
+    options.workingDirectory = bench.fallbackDir();
+    QCOMPARE(runProgram(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), "PATH=/usr/bin:/bin\n" + make}, options).code(), 0);
+    const QString skipped = bench.fallbackDir() + QStringLiteral("/node0");
+    QVERIFY(QFileInfo(skipped).isSymLink() || QFileInfo::exists(skipped));
+    const QString working = bench.place(bench.fallbackDir(), QStringLiteral("node1"), Behaviour::Works);
+
+    MessageCapture capture;
+    QCOMPARE(RuntimeSearch::resolveNodeRuntime(bench.setup({skipped, working})), working);
+    QCOMPARE(capture.texts(QtInfoMsg), QStringList{"[RuntimeJS] probe " + working + " exit 0 ok true"});
 }
 
 void RuntimeSearchTest::hangingCandidateIsKilledAndTheSearchGoesOn()
@@ -216,7 +376,7 @@ void RuntimeSearchTest::hangingCandidateIsKilledAndTheSearchGoesOn()
     const QString hanging = bench.place(bench.pathDir(), QStringLiteral("node"), Behaviour::Hangs);
     const QString fixed = bench.place(bench.fallbackDir(), QStringLiteral("node"), Behaviour::Works);
     MessageCapture capture;
-    QCOMPARE(RuntimeSearch::resolveNodeRuntime({fixed}, kQuickLimits), fixed);
+    QCOMPARE(RuntimeSearch::resolveNodeRuntime(bench.setup({fixed})), fixed);
     QCOMPARE(capture.texts(QtInfoMsg),
              (QStringList{"[RuntimeJS] version probe timeout: " + hanging,
                           "[RuntimeJS] probe " + fixed + " exit 0 ok true"}));
@@ -228,6 +388,7 @@ void RuntimeSearchTest::endlessOutputIsNotKept_data()
     // The search path of the test holds only fakes; the system's tools are named by a path.
     QTest::newRow("standard output") << QStringLiteral("PATH=/usr/bin:/bin exec yes 'v1.2.3 and more'");
     QTest::newRow("standard error") << QStringLiteral("PATH=/usr/bin:/bin exec yes 'v1.2.3 and more' >&2");
+    QTest::newRow("one endless line") << QStringLiteral("PATH=/usr/bin:/bin exec cat /dev/zero");
 }
 
 void RuntimeSearchTest::endlessOutputIsNotKept()
@@ -241,7 +402,7 @@ void RuntimeSearchTest::endlessOutputIsNotKept()
     const qint64 before = peakMemoryKiB();
     MessageCapture capture;
     // Long enough for a kept output to run into gigabytes.
-    QVERIFY(!RuntimeSearch::systemRuntimeRespondsToVersion(program, {2000, 2000}));
+    QVERIFY(!RuntimeSearch::systemRuntimeRespondsToVersion(program, Kind::Node, kEngineWindows.node, {2000, 2000}));
     const qint64 grown = peakMemoryKiB() - before;
     QCOMPARE(capture.texts(QtInfoMsg), QStringList{"[RuntimeJS] version probe timeout: " + program});
     QVERIFY2(grown < 32 * 1024, qPrintable(QStringLiteral("the probe grew by %1 KiB").arg(grown)));
@@ -256,7 +417,7 @@ void RuntimeSearchTest::timeOutEndsTheCandidatesChildrenToo()
         bench.pathDir(), QStringLiteral("node"),
         QStringLiteral("PATH=/usr/bin:/bin\nsleep 300 &\necho $! > '%1.part' && mv '%1.part' '%1'\nwait").arg(pidFile));
     MessageCapture capture;
-    QVERIFY(!RuntimeSearch::systemRuntimeRespondsToVersion(program, kQuickLimits));
+    QVERIFY(!RuntimeSearch::systemRuntimeRespondsToVersion(program, Kind::Node, kEngineWindows.node, kQuickLimits));
     QCOMPARE(capture.texts(QtInfoMsg), QStringList{"[RuntimeJS] version probe timeout: " + program});
 
     QFile file(pidFile);
@@ -271,18 +432,129 @@ void RuntimeSearchTest::nodeOnPathIsProbedAgainWhenAlsoAFallback()
 {
     SearchBench bench;
     const QString failing = bench.place(bench.pathDir(), QStringLiteral("node"), Behaviour::Fails);
-    QCOMPARE(RuntimeSearch::resolveNodeRuntime({failing}, kQuickLimits), QString());
+    QCOMPARE(RuntimeSearch::resolveNodeRuntime(bench.setup({failing})), QString());
     QCOMPARE(bench.runs().size(), 2);
 }
 
-void RuntimeSearchTest::realNodeOfThisMachineAnswers()
+void RuntimeSearchTest::versionManagers_data()
+{
+    QTest::addColumn<QString>("change");  // shell lines run in the copy of the fake home first
+    QTest::addColumn<QString>("expected");  // relative to the copy; "" for none
+    QTest::addColumn<QStringList>("runs");
+
+    const QString nvm22 = QStringLiteral("home/.nvm/versions/node/v22.11.0/bin/node");
+    const QString nvm24 = QStringLiteral("home/.nvm/versions/node/v24.11.1/bin/node");
+    const QString fnm = QStringLiteral("home/.local/share/fnm/aliases/default/bin/node");
+    const QString asdf = QStringLiteral("home/.asdf/installs/nodejs/22.10.0/bin/node");
+    const QString mise = QStringLiteral("home/.local/share/mise/installs/node/22.8.0/bin/node");
+    const QString noNvmFnm = QStringLiteral("rm -r home/.nvm home/.local/share/fnm\n");
+    const QString noHomeManagers = QStringLiteral("rm -r home\n");
+
+    QTest::newRow("nvm: the default lts/* through two alias files") << "" << nvm22 << QStringList{nvm22};
+    QTest::newRow("nvm: a default outside the window gives the newest inside; the old one is not started")
+        << "echo 'lts/iron  # the old project' > home/.nvm/alias/default" << nvm24 << QStringList{nvm24};
+    QTest::newRow("nvm: no default gives the newest") << "rm home/.nvm/alias/default" << nvm24 << QStringList{nvm24};
+    QTest::newRow("nvm: a version prefix gives its highest installed, compared as numbers")
+        << "standin home/.nvm/versions/node/v22.9.0/bin/node v22.9.0\necho 22 > home/.nvm/alias/default" << nvm22
+        << QStringList{nvm22};
+    QTest::newRow("nvm: 'system' finds nothing; fnm's default is next")
+        << "echo system > home/.nvm/alias/default" << fnm << QStringList{fnm};
+    QTest::newRow("nvm: an alias naming no alias file finds nothing")
+        << "echo lts/hydrogen > home/.nvm/alias/default" << fnm << QStringList{fnm};
+    QTest::newRow("nvm: an alias naming itself finds nothing") << "echo default > home/.nvm/alias/default" << fnm
+                                                              << QStringList{fnm};
+    QTest::newRow("nvm: a default version that is not installed finds nothing")
+        << "echo 23 > home/.nvm/alias/default" << fnm << QStringList{fnm};
+    QTest::newRow("fnm: an old default is passed over without being started; asdf is next")
+        << "rm -r home/.nvm\nln -sfn ../node-versions/v20.18.0/installation home/.local/share/fnm/aliases/default" << asdf
+        << QStringList{asdf};
+    QTest::newRow("asdf: the version .tool-versions names, not the newest") << noNvmFnm << asdf << QStringList{asdf};
+    QTest::newRow("asdf: without .tool-versions, the newest")
+        << noNvmFnm + "rm home/.tool-versions" << "home/.asdf/installs/nodejs/23.1.0/bin/node"
+        << QStringList{"home/.asdf/installs/nodejs/23.1.0/bin/node"};
+    QTest::newRow("mise: the newest, under its full name") << noNvmFnm + "rm -r home/.asdf" << mise << QStringList{mise};
+    QTest::newRow("volta: the newest") << noNvmFnm + "rm -r home/.asdf home/.local/share/mise"
+                                       << "home/.volta/tools/image/node/22.7.0/bin/node"
+                                       << QStringList{"home/.volta/tools/image/node/22.7.0/bin/node"};
+    QTest::newRow("Homebrew: the highest node@N of both folders") << noHomeManagers << "usr-local/opt/node@24/bin/node"
+                                                                   << QStringList{"usr-local/opt/node@24/bin/node"};
+    QTest::newRow("Homebrew: node@20 is passed over without being started")
+        << noHomeManagers + "rm -r usr-local/opt/node@24" << "homebrew/opt/node@22/bin/node"
+        << QStringList{"homebrew/opt/node@22/bin/node"};
+    QTest::newRow("a manager's Node.js that answers too old a version: the next manager's")
+        << "standin " + nvm22 + " v20.19.2" << fnm << QStringList{nvm22, fnm};
+    QTest::newRow("no more than four are started")
+        << "for node in $(find home homebrew usr-local -path '*/bin/node'); do standin \"$node\" v18.20.4; done" << ""
+        << QStringList{nvm22, fnm, asdf, mise};
+    QTest::newRow("Node.js on the search path wins; no manager's is started")
+        << "standin bin/node v24.11.1" << "bin/node" << QStringList{"bin/node"};
+    QTest::newRow("a fixed path wins; no manager's is started")
+        << "standin bin/node v20.19.2\nstandin fixed/node v22.0.0" << "fixed/node" << QStringList{"bin/node", "fixed/node"};
+}
+
+void RuntimeSearchTest::versionManagers()
+{
+    QFETCH(QString, change);
+    QFETCH(QString, expected);
+    QFETCH(QStringList, runs);
+
+    const ManagerHome home(change);
+    if (QTest::currentTestFailed())
+        return;
+    MessageCapture capture;
+    const QString result = RuntimeSearch::findRuntime(home.setup());
+    QCOMPARE(result, expected.isEmpty() ? QString() : home.path() + QLatin1Char('/') + expected);
+    QCOMPARE(home.runs(), runs);
+}
+
+void RuntimeSearchTest::theHomeComesFromTheEnvironment()
+{
+    const ManagerHome home({});
+    if (QTest::currentTestFailed())
+        return;
+    const QString nvm = home.path() + QStringLiteral("/home/.nvm/versions/node/v22.11.0/bin/node");
+    const QString fnm = home.path() + QStringLiteral("/home/.local/share/fnm/aliases/default/bin/node");
+    const QStringList homebrew{home.path() + QStringLiteral("/homebrew/opt")};
+    const RuntimeVersion::Window& window = kEngineWindows.node;
+
+    EnvironmentGuard homeVariable("HOME", QFile::encodeName(home.path() + QStringLiteral("/home/")));
+    EnvironmentGuard nvmVariable("NVM_DIR", "relative/.nvm");  // not a folder anyone can mean
+    QList<VersionManagers::Candidate> found = VersionManagers::candidates(VersionManagers::Places::fromEnvironment(homebrew), window);
+    QCOMPARE(found.size(), 6);
+    QCOMPARE(found.first().manager, QStringLiteral("nvm"));
+    QCOMPARE(found.first().program, nvm);
+
+    // NVM_DIR wins over ~/.nvm; FNM_DIR is tried before fnm's usual folders.
+    EnvironmentGuard otherNvm("NVM_DIR", QFile::encodeName(home.path() + QStringLiteral("/elsewhere")));
+    EnvironmentGuard fnmVariable("FNM_DIR", QFile::encodeName(home.path() + QStringLiteral("/home/.local/share/fnm")));
+    found = VersionManagers::candidates(VersionManagers::Places::fromEnvironment(homebrew), window);
+    QCOMPARE(found.first().manager, QStringLiteral("fnm"));
+    QCOMPARE(found.first().program, fnm);
+
+    // No home: only Homebrew's folders are read.
+    EnvironmentGuard noHome("HOME", "");
+    EnvironmentGuard noFnm("FNM_DIR", "");
+    found = VersionManagers::candidates(VersionManagers::Places::fromEnvironment(homebrew), window);
+    QCOMPARE(found.size(), 1);
+    QCOMPARE(found.first().program, home.path() + QStringLiteral("/homebrew/opt/node@22/bin/node"));
+}
+
+void RuntimeSearchTest::realNodeOfThisMachineIsRead()
 {
     const QString node = QStandardPaths::findExecutable(QStringLiteral("node"));
     if (node.isEmpty())
         QSKIP("no node on this machine's search path (Debian package nodejs)");
+    const ProgramRun own = runProgram(node, {QStringLiteral("--version")});
+    const QString printed = own.outText().section(QLatin1Char('\n'), 0, 0);
+    QVERIFY2(printed.startsWith(QLatin1Char('v')), qPrintable(printed));
+    const QString version = printed.mid(1);
+
+    // Inside a window that starts at its own version, below one that starts past it.
     MessageCapture capture;
-    QVERIFY(RuntimeSearch::systemRuntimeRespondsToVersion(node));
-    QCOMPARE(RuntimeSearch::resolveNodeRuntime({}), node);
+    QVERIFY(RuntimeSearch::systemRuntimeRespondsToVersion(node, Kind::Node, {version, QString()}));
+    QVERIFY(!RuntimeSearch::systemRuntimeRespondsToVersion(node, Kind::Node, {QStringLiteral("999.0.0"), QString()}));
+    QCOMPARE(capture.texts(QtInfoMsg).last(),
+             "[RuntimeJS] unsupported version: " + node + " " + version + " (the engine needs 999.0.0 or newer)");
 }
 
 PLM_TEST_MAIN(RuntimeSearchTest)

@@ -129,7 +129,7 @@ class SetupPipelineTest : public QObject
         void answeringNode(int index)
         {
             const QString name = QFileInfo(environment.programs.nodeCandidates[index]).fileName();
-            FakeProgram::write(bin, name, QStringLiteral("echo \"$0 $*\" >> '%1'\nprintf '\\nv24.11.1\\n'").arg(nodeRecord));
+            FakeProgram::write(bin, name, QStringLiteral("echo \"$0 $*\" >> '%1'\nprintf 'v24.11.1\\n\\n'").arg(nodeRecord));
         }
         QStringList arguments(const QUrl& base, const QStringList& more = {}) const
         {

@@ -109,15 +109,29 @@ private slots:
         QTest::addColumn<QString>("expected");    // "" means verification fails
         QTest::addColumn<QStringList>("entries");
 
-        QTest::newRow("first answers") << QStringList{"printf '\\nv24.11.1\\n\\n'", "exit 0", "exit 0", "exit 0"} << "c1"
+        QTest::newRow("first answers") << QStringList{"printf 'v24.11.1\\n\\n'", "exit 0", "exit 0", "exit 0"} << "c1"
                                        << QStringList{"Verify c1: exit=0 output=v24.11.1"};
-        QTest::newRow("only the last answers") << QStringList{"", "", "", "echo \"$*\""} << "c4"
+        QTest::newRow("only the last answers") << QStringList{"", "", "", "[ \"$*\" = 'node --version' ] && echo v24.11.1"} << "c4"
                                                << QStringList{"Verify c1: exit=127 output=*", "Verify c2: exit=127 output=*",
-                                                              "Verify c3: exit=127 output=*", "Verify c4: exit=0 output=node --version"};
-        QTest::newRow("silent success counts") << QStringList{"echo 'broken' >&2; exit 1", "exit 0", "", ""} << "c2"
-                                               << QStringList{"Verify c1: exit=1 output=broken", "Verify c2: exit=0 output="};
-        QTest::newRow("inner blanks stay") << QStringList{"printf ' \\t v24 .11\\n x \\r\\n'"} << "c1"
-                                           << QStringList{"Verify c1: exit=0 output=v24 .11\n x"};
+                                                              "Verify c3: exit=127 output=*", "Verify c4: exit=0 output=v24.11.1"};
+        // Success means a version the engine takes, read from the first line as the engine does.
+        QTest::newRow("a Node.js the engine refuses does not count")
+            << QStringList{"echo v20.19.2", "echo v22.0.0"} << "c2"
+            << QStringList{"Verify c1: exit=0 output=v20.19.2", "Not verified: c1 is Node.js 20.19.2; Pelmora needs 22.0.0 or newer.",
+                           "Verify c2: exit=0 output=v22.0.0"};
+        QTest::newRow("silent success does not count")
+            << QStringList{"echo 'broken' >&2; exit 1", "exit 0", "echo v24.11.1"} << "c3"
+            << QStringList{"Verify c1: exit=1 output=broken", "Verify c2: exit=0 output=",
+                           "Not verified: c2 printed no Node.js version on its first line; Pelmora needs 22.0.0 or newer.",
+                           "Verify c3: exit=0 output=v24.11.1"};
+        QTest::newRow("a line before the version") << QStringList{"printf '\\nv24.11.1\\n'", "echo 'Warning: old libc' >&2; echo v24.11.1"} << ""
+                                                   << QStringList{"Verify c1: exit=0 output=v24.11.1",
+                                                                  "Not verified: c1 printed no Node.js version on its first line; Pelmora needs 22.0.0 or newer.",
+                                                                  "Verify c2: exit=0 output=Warning: old libc\nv24.11.1",
+                                                                  "Not verified: c2 printed no Node.js version on its first line; Pelmora needs 22.0.0 or newer."};
+        QTest::newRow("inner blanks stay") << QStringList{"printf ' \\t v24 .11\\n x \\r\\n'"} << ""
+                                           << QStringList{"Verify c1: exit=0 output=v24 .11\n x",
+                                                          "Not verified: c1 printed no Node.js version on its first line; Pelmora needs 22.0.0 or newer."};
         QTest::newRow("none answers") << QStringList{"exit 1", "", "exit 2", "exit 3"} << ""
                                       << QStringList{"Verify c1: exit=1 output=", "Verify c2: exit=127 output=*",
                                                      "Verify c3: exit=2 output=", "Verify c4: exit=3 output="};
@@ -143,9 +157,13 @@ private slots:
         const QString envPath = candidates.last();
         QString answered;
         try {
-            answered = verifyNode(candidates, envPath, [&log](const QString& executable, const ProcessResult& result) {
+            const auto attempt = [&log](const QString& executable, const ProcessResult& result, const QString& refusal) {
                 log.log(verificationEntry(executable, result));
-            });
+                if (!refusal.isEmpty())
+                    log.log(refusal);
+            };
+            answered = verifyNode(candidates, envPath, attempt, runProcess, SetupConstants::kProgramAnswerTimeLimitMs,
+                                  QStringLiteral("22.0.0"));
             QVERIFY(!expected.isEmpty());
         } catch (const RuntimeError& error) {
             QVERIFY(expected.isEmpty());
