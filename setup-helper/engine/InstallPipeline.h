@@ -21,6 +21,8 @@ struct RunEnvironment
     QByteArray machineHardwareName;
     ProcessRunnerFunction run = runProcess;
     int noDataTimeLimitMs = SetupConstants::kNoDataTimeLimitMs;
+    int listDeadlineMs = SetupConstants::kListDeadlineMs;  // the index page, the checksum list
+    int packageDeadlineMs = SetupConstants::kPackageDeadlineMs;
     qint64 packageByteLimit = SetupConstants::kPackageByteLimit;
 
     static RunEnvironment system();
