@@ -83,6 +83,8 @@ void InstallerApp::applicationDidFinishLaunching()
 
 void InstallerApp::buildWindow()
 {
+    // The run goes on, and its report still appears, when the window is closed.
+    QGuiApplication::setQuitOnLastWindowClosed(false);
     m_window = new QWidget(nullptr, Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint);
     m_window->setObjectName(QStringLiteral("NodeSetupWindow"));
     m_window->setWindowTitle(QStringLiteral("Pelmora - Node.js Setup"));

@@ -38,6 +38,7 @@ public:
 
     // After the event loop has started: builds the window, brings it to the front, starts the run.
     void applicationDidFinishLaunching();
+    // Builds and shows the window; closing it leaves the application running.
     void buildWindow();
     // Submits the run to a background thread and returns at once.
     void start();

@@ -14,8 +14,6 @@ int main(int argc, char* argv[])
         arguments.append(QString::fromLocal8Bit(argv[i]));
     int qtArgc = 1;
     QApplication app(qtArgc, argv);
-    // The run goes on, and its report still appears, when the window is closed.
-    QApplication::setQuitOnLastWindowClosed(false);
     static auto* const delegate = new NodeSetup::InstallerApp(arguments);  // lives as long as the process
     QTimer::singleShot(0, delegate, [] { delegate->applicationDidFinishLaunching(); });
     return app.exec();

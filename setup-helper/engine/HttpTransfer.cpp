@@ -2,6 +2,7 @@
 
 #include "SetupErrors.h"
 #include "Sha256.h"
+#include "UrlText.h"
 
 #include <QEventLoop>
 #include <QFile>
@@ -23,11 +24,6 @@ namespace NodeSetup {
 
 namespace {
 
-QString urlText(const QUrl& url)
-{
-    return url.toString(QUrl::FullyEncoded);
-}
-
 // Writes all of bytes to the file descriptor; 0, or the system's error number. QFile
 // reports a write that stopped part-way (a full disk) without the system's reason.
 int writeAll(int fd, QByteArrayView bytes)
@@ -48,6 +44,17 @@ int writeAll(int fd, QByteArrayView bytes)
 QString secondsText(int milliseconds)
 {
     return QString::number(milliseconds / 1000.0);
+}
+
+// A limit as a person reads it: whole minutes as minutes, anything else in seconds.
+QString limitText(int milliseconds)
+{
+    constexpr int kMinuteMs = 60 * 1000;
+    if (milliseconds >= kMinuteMs && milliseconds % kMinuteMs == 0) {
+        const int minutes = milliseconds / kMinuteMs;
+        return minutes == 1 ? QStringLiteral("1 minute") : QStringLiteral("%1 minutes").arg(minutes);
+    }
+    return secondsText(milliseconds) + QStringLiteral(" seconds");
 }
 
 // The HTTP status once the reply's head is in, if it says the request failed.
@@ -72,20 +79,21 @@ std::optional<qint64> announcedLength(const QNetworkReply& reply)
     return length.toLongLong();
 }
 
-// One request on this thread: the reply, a loop that runs until it ends, and a watch
-// that aborts it when no data has arrived for the limit.
+// One request on this thread: the reply, a loop that runs until it ends, a watch that
+// aborts it when no data has arrived for the limit, and a deadline for the whole of it,
+// since a server that sends a byte now and then never trips the watch.
 class Transfer
 {
 public:
-    Transfer(const QUrl& url, int noDataTimeLimitMs) : m_url(url), m_limitMs(noDataTimeLimitMs)
+    Transfer(const QUrl& url, const TransferLimits& limits) : m_url(url), m_limits(limits)
     {
         m_reply.reset(m_manager.get(QNetworkRequest(url)));
         m_watch.setSingleShot(true);
-        QObject::connect(&m_watch, &QTimer::timeout, &m_loop, [this] {
-            m_timedOut = true;
-            m_reply->abort();
-        });
-        const auto dataArrived = [this] { m_watch.start(m_limitMs); };
+        QObject::connect(&m_watch, &QTimer::timeout, &m_loop, [this] { stop(Stop::NoData); });
+        m_deadline.setSingleShot(true);
+        m_deadline.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&m_deadline, &QTimer::timeout, &m_loop, [this] { stop(Stop::Deadline); });
+        const auto dataArrived = [this] { m_watch.start(m_limits.noDataMs); };
         QObject::connect(m_reply.get(), &QNetworkReply::metaDataChanged, &m_loop, dataArrived);
         QObject::connect(m_reply.get(), &QNetworkReply::readyRead, &m_loop, dataArrived);
         QObject::connect(m_reply.get(), &QNetworkReply::redirected, &m_loop, dataArrived);
@@ -97,10 +105,12 @@ public:
 
     void run()
     {
-        m_watch.start(m_limitMs);
+        m_watch.start(m_limits.noDataMs);
+        m_deadline.start(m_limits.deadlineMs);
         if (!m_reply->isFinished())
             m_loop.exec();
         m_watch.stop();
+        m_deadline.stop();
     }
 
     // Ends the transfer early; the caller has its own reason.
@@ -116,42 +126,58 @@ public:
     // then a body shorter than the length the server announced.
     void throwIfFailed(const QString& what, qint64 bodyBytes) const
     {
-        if (m_timedOut) {
+        if (m_stop == Stop::NoData) {
             throw PlatformError(QStringLiteral("No data arrived from %1 for %2 seconds while fetching %3.")
-                                    .arg(urlText(m_url), secondsText(m_limitMs), what));
+                                    .arg(shownURL(m_url), secondsText(m_limits.noDataMs), what));
+        }
+        if (m_stop == Stop::Deadline) {
+            throw PlatformError(QStringLiteral("Fetching %1 from %2 took longer than its limit of %3, so it was stopped.")
+                                    .arg(what, shownURL(m_url), limitText(m_limits.deadlineMs)));
         }
         if (const auto status = failedHttpStatus(*m_reply)) {
             throw RuntimeError(
-                QStringLiteral("The server answered %1 for %2.").arg(QString::number(*status), urlText(m_url)));
+                QStringLiteral("The server answered %1 for %2.").arg(QString::number(*status), shownURL(m_url)));
         }
+        // Qt's texts may quote the URL, the one asked for or one redirected to.
         if (m_reply->error() != QNetworkReply::NoError)
-            throw PlatformError(m_reply->errorString());
+            throw PlatformError(withoutUserInfo(withoutUserInfo(m_reply->errorString(), m_url), m_reply->url()));
         // Qt takes a connection closed early for the end of the body.
         const std::optional<qint64> announced = announcedLength(*m_reply);
         if (announced && *announced != bodyBytes) {
             throw PlatformError(QStringLiteral("The transfer from %1 ended after %2 of %3 bytes.")
-                                    .arg(urlText(m_url), QString::number(bodyBytes), QString::number(*announced)));
+                                    .arg(shownURL(m_url), QString::number(bodyBytes), QString::number(*announced)));
         }
     }
 
     bool refused() const { return m_refused; }
 
 private:
+    enum class Stop { None, NoData, Deadline };
+
+    // The first limit reached is the reason; aborting ends the loop.
+    void stop(Stop reason)
+    {
+        if (m_stop == Stop::None)
+            m_stop = reason;
+        m_reply->abort();
+    }
+
     QUrl m_url;
-    int m_limitMs;
+    TransferLimits m_limits;
     QNetworkAccessManager m_manager;
     std::unique_ptr<QNetworkReply> m_reply;
     QEventLoop m_loop;
     QTimer m_watch;
-    bool m_timedOut = false;
+    QTimer m_deadline;
+    Stop m_stop = Stop::None;
     bool m_refused = false;
 };
 
 } // namespace
 
-QByteArray fetchBytes(const QUrl& url, const QString& what, qint64 maxBytes, int noDataTimeLimitMs)
+QByteArray fetchBytes(const QUrl& url, const QString& what, qint64 maxBytes, const TransferLimits& limits)
 {
-    Transfer transfer(url, noDataTimeLimitMs);
+    Transfer transfer(url, limits);
     QNetworkReply& reply = transfer.reply();
     reply.setReadBufferSize(qMin<qint64>(maxBytes + 1, kDownloadReadBufferBytes));
     QByteArray body;
@@ -171,25 +197,26 @@ QByteArray fetchBytes(const QUrl& url, const QString& what, qint64 maxBytes, int
     take();
     if (tooLarge && !failedHttpStatus(reply)) {
         throw RuntimeError(QStringLiteral("%1 at %2 is larger than %3 MiB, so it was not read further.")
-                               .arg(what.left(1).toUpper() + what.mid(1), urlText(url),
+                               .arg(what.left(1).toUpper() + what.mid(1), shownURL(url),
                                     QString::number(maxBytes / (qint64(1024) * 1024))));
     }
     transfer.throwIfFailed(what, body.size());
     return body;
 }
 
-QString fetchText(const QUrl& url, const QString& what, qint64 maxBytes, int noDataTimeLimitMs)
+QString fetchText(const QUrl& url, const QString& what, qint64 maxBytes, const TransferLimits& limits)
 {
-    const QByteArray body = fetchBytes(url, what, maxBytes, noDataTimeLimitMs);
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom);
+    const QByteArray body = fetchBytes(url, what, maxBytes, limits);
+    // Stateless: a sequence cut off at the very end is an error, not kept for a next call.
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom | QStringDecoder::Flag::Stateless);
     QString text = decoder(body);
     if (decoder.hasError())
-        throw PlatformError(QStringLiteral("The page at %1 is not valid UTF-8 text.").arg(urlText(url)));
+        throw PlatformError(QStringLiteral("The page at %1 is not valid UTF-8 text.").arg(shownURL(url)));
     return text;
 }
 
 DownloadedFile download(const QUrl& source, const QString& destination, const ProgressHandler& progressHandler,
-                        int noDataTimeLimitMs, qint64 maxBytes)
+                        const TransferLimits& limits, qint64 maxBytes)
 {
     const QFileInfo destinationInfo(destination);
     const auto cannotWrite = [&](const QString& reason) {
@@ -202,7 +229,7 @@ DownloadedFile download(const QUrl& source, const QString& destination, const Pr
         throw cannotWrite(partial.errorString());
     const int out = partial.handle();
 
-    Transfer transfer(source, noDataTimeLimitMs);
+    Transfer transfer(source, limits);
     QNetworkReply& reply = transfer.reply();
     reply.setReadBufferSize(kDownloadReadBufferBytes);
 
@@ -249,7 +276,7 @@ DownloadedFile download(const QUrl& source, const QString& destination, const Pr
     const auto throwIfStoreFailed = [&] {
         if (tooLarge) {
             throw RuntimeError(QStringLiteral("The installer package at %1 is larger than %2 MiB, so it was not read further.")
-                                   .arg(urlText(source), QString::number(maxBytes / (qint64(1024) * 1024))));
+                                   .arg(shownURL(source), QString::number(maxBytes / (qint64(1024) * 1024))));
         }
         throw cannotWrite(writeError);
     };

@@ -13,18 +13,24 @@ namespace NodeSetup {
 // Transfers run on the calling thread: each call makes its own QNetworkAccessManager and
 // runs a local event loop until the reply ends, so the caller may be any thread with no
 // event loop of its own (the pipeline's background thread). Redirects and proxies are
-// Qt's defaults. Every call fails when no data has arrived for noDataTimeLimitMs. A
-// reply with HTTP status 400 or more is a failure (RuntimeError "The server answered N
-// for URL."), a transport failure a PlatformError. `what` names the resource in the
-// failure sentences ("the index page").
+// Qt's defaults. Every call fails when no data has arrived for the no-data limit, and
+// when the whole transfer has not ended by its deadline. A reply with HTTP status 400 or
+// more is a failure (RuntimeError "The server answered N for URL."), a transport failure
+// a PlatformError. `what` names the resource in the failure sentences ("the index page");
+// URLs in them carry no user name or password.
+
+struct TransferLimits
+{
+    int noDataMs = SetupConstants::kNoDataTimeLimitMs;
+    int deadlineMs = SetupConstants::kListDeadlineMs;
+};
 
 // The whole body of a small resource; more than maxBytes is a RuntimeError.
-QByteArray fetchBytes(const QUrl& url, const QString& what, qint64 maxBytes,
-                      int noDataTimeLimitMs = SetupConstants::kNoDataTimeLimitMs);
+QByteArray fetchBytes(const QUrl& url, const QString& what, qint64 maxBytes, const TransferLimits& limits = {});
 
-// The same as strictly decoded UTF-8; a body that is not UTF-8 is a PlatformError.
-QString fetchText(const QUrl& url, const QString& what, qint64 maxBytes,
-                  int noDataTimeLimitMs = SetupConstants::kNoDataTimeLimitMs);
+// The same as strictly decoded UTF-8; a body that is not UTF-8, also one cut off inside
+// a character, is a PlatformError.
+QString fetchText(const QUrl& url, const QString& what, qint64 maxBytes, const TransferLimits& limits = {});
 
 // Called with the fraction of the announced length received so far.
 using ProgressHandler = std::function<void(double fraction)>;
@@ -42,7 +48,8 @@ struct DownloadedFile
 // piece when the server announced a length. On failure nothing of this transfer is left
 // behind, and a failed write names the destination and the system's reason.
 DownloadedFile download(const QUrl& source, const QString& destination, const ProgressHandler& progressHandler,
-                        int noDataTimeLimitMs = SetupConstants::kNoDataTimeLimitMs,
+                        const TransferLimits& limits = {SetupConstants::kNoDataTimeLimitMs,
+                                                        SetupConstants::kPackageDeadlineMs},
                         qint64 maxBytes = SetupConstants::kPackageByteLimit);
 
 // How much of the reply Qt may hold in memory before it stops reading from the socket.

@@ -6,7 +6,9 @@
 namespace NodeSetup {
 
 // The plain-text install log: one entry per call, "yyyy-MM-dd HH:mm:ss +0000" (UTC), a blank,
-// the message, a line feed. No handle is kept: every entry opens, appends and closes.
+// the message, a line feed. No handle is kept: every entry opens, appends and closes. The
+// file is created readable by its owner only, and entries go only to a plain file of our
+// own: a symbolic link at the path is never followed.
 class InstallLog
 {
 public:
@@ -15,10 +17,13 @@ public:
     const QString& path() const { return m_path; }
 
     // Creates the folder that is to hold the log (with every missing parent). Throws
-    // PlatformError when it cannot be made; creates no file.
+    // PlatformError when it cannot be made, or when the log's path holds something other
+    // than a plain file of our own (a link, a folder, another user's file), naming the
+    // path and the reason; creates no file.
     void prepareLog() const;
 
-    // Appends one entry. Never fails its caller: an entry that cannot be written is lost.
+    // Appends one entry. Never fails its caller: an entry that cannot or may not be
+    // written is lost.
     void log(const QString& message) const noexcept;
 
     // The entry text for a message logged at the given moment.

@@ -8,6 +8,7 @@
 #include "PackageSignature.h"
 #include "SetupErrors.h"
 #include "StatusSink.h"
+#include "UrlText.h"
 
 #include <QDir>
 #include <QFile>
@@ -87,11 +88,11 @@ InstallPipeline::InstallPipeline(const Options& options, const InstallLog& log, 
 
 void InstallPipeline::verifyChecksum(const QUrl& directory, const QString& packageName, const QByteArray& actualHex)
 {
-    const QUrl listUrl = directory.resolved(QUrl(QString::fromLatin1(SetupConstants::kChecksumListName)));
+    const QUrl listUrl = fileInDirectory(directory, QString::fromLatin1(SetupConstants::kChecksumListName));
     QByteArray list;
     try {
         list = fetchBytes(listUrl, QStringLiteral("the checksum list"), SetupConstants::kChecksumListByteLimit,
-                          m_environment.noDataTimeLimitMs);
+                          {m_environment.noDataTimeLimitMs, m_environment.listDeadlineMs});
     } catch (const SetupError& error) {
         throw RuntimeError(
             QStringLiteral("The checksum list for the installer could not be read, so the installer was not trusted. %1")
@@ -111,25 +112,24 @@ void InstallPipeline::runInstall()
     const QString architecture = architectureWord(m_environment.machineHardwareName);
     const QUrl directory = normalizedBaseURL(m_options.baseURL);
     const QString page = fetchText(directory, QStringLiteral("the index page"), SetupConstants::kIndexPageByteLimit,
-                                   m_environment.noDataTimeLimitMs);
+                                   {m_environment.noDataTimeLimitMs, m_environment.listDeadlineMs});
     const QString packageName = latestPackageName(page, architecture);
     m_log.log(QStringLiteral("Selected installer for %1: %2").arg(architecture, packageName));
 
     // The name never holds a '/', so it is one path component in both places.
-    QUrl packageURL = directory;
-    packageURL.setPath(directory.path(QUrl::FullyDecoded) + packageName, QUrl::DecodedMode);
+    const QUrl packageURL = fileInDirectory(directory, packageName);
     const QString packageFile
         = QDir(usableTemporaryDirectory(m_environment.temporaryDirectory)).filePath(packageName);
 
     m_status.setStatus(QStringLiteral("Downloading ") + packageName + QStringLiteral("..."), 10);
-    m_log.log(QStringLiteral("Downloading installer: ") + packageURL.toString(QUrl::FullyEncoded));
+    m_log.log(QStringLiteral("Downloading installer: ") + shownURL(packageURL));
     const DownloadedFile downloaded = download(
         packageURL, packageFile,
         [this](double fraction) {
             const DownloadProgressStatus progress = downloadProgressStatus(fraction);
             m_status.setStatus(progress.text, progress.percent);
         },
-        m_environment.noDataTimeLimitMs, m_environment.packageByteLimit);
+        {m_environment.noDataTimeLimitMs, m_environment.packageDeadlineMs}, m_environment.packageByteLimit);
     m_log.log(QStringLiteral("Downloaded installer to: ") + packageFile);
 
     // Downloaded code is not handed to the installer unproven; dry runs prove it too.

@@ -21,6 +21,8 @@ struct RunEnvironment
     QByteArray machineHardwareName;
     ProcessRunnerFunction run = runProcess;
     int noDataTimeLimitMs = SetupConstants::kNoDataTimeLimitMs;
+    int listDeadlineMs = SetupConstants::kListDeadlineMs;  // the index page, the checksum list
+    int packageDeadlineMs = SetupConstants::kPackageDeadlineMs;
     qint64 packageByteLimit = SetupConstants::kPackageByteLimit;
     // Where the administrator's command makes its own folder for the package.
     QString privilegedFolderRoot = QString::fromLatin1(SetupConstants::kPrivilegedFolderRoot);

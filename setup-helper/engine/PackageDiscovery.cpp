@@ -1,6 +1,7 @@
 #include "PackageDiscovery.h"
 
 #include "SetupErrors.h"
+#include "UrlText.h"
 
 #include <QRegularExpression>
 
@@ -66,14 +67,24 @@ QString printableName(const QString& name)
 
 QUrl normalizedBaseURL(const QString& baseURL)
 {
-    QString text = baseURL;
-    if (!text.endsWith(QLatin1Char('/')))
-        text += QLatin1Char('/');
-    QUrl url(text, QUrl::StrictMode);
+    QUrl url(baseURL, QUrl::StrictMode);
     if (!url.isValid() || url.isRelative() || url.host().isEmpty()) {
-        throw RuntimeError(QStringLiteral("The distribution address \u201C%1\u201D is not a valid URL.").arg(baseURL));
+        throw RuntimeError(
+            QStringLiteral("The distribution address \u201C%1\u201D is not a valid URL.").arg(shownURLText(baseURL)));
     }
+    // The slash belongs to the path: a query stays after it, and a fragment is never sent.
+    if (!url.path().endsWith(QLatin1Char('/')))
+        url.setPath(url.path(QUrl::FullyEncoded) + QLatin1Char('/'), QUrl::TolerantMode);
+    url.setFragment(QString());
     return url;
+}
+
+QUrl fileInDirectory(const QUrl& directory, const QString& fileName)
+{
+    QUrl file = directory;
+    file.setPath(directory.path(QUrl::FullyEncoded) + QString::fromLatin1(QUrl::toPercentEncoding(fileName)),
+                 QUrl::TolerantMode);
+    return file;
 }
 
 std::optional<QString> findPackageName(QStringView page, QStringView architecture)

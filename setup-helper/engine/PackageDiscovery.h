@@ -10,9 +10,14 @@
 
 namespace NodeSetup {
 
-// baseURL with a "/" appended unless it already ends with one, parsed as a URL.
-// Throws RuntimeError when the text is not a valid absolute URL.
+// baseURL parsed as a URL, with a "/" appended to its path unless it already ends with
+// one; its query stays, its fragment goes. Throws RuntimeError when the text is not a
+// valid absolute URL.
 QUrl normalizedBaseURL(const QString& baseURL);
+
+// The URL of a file in that directory: the name (one path component) after its path,
+// the directory's query kept.
+QUrl fileInDirectory(const QUrl& directory, const QString& fileName);
 
 // The installer package named first in the index page: one built for the architecture
 // ("node-v" + name characters + "-darwin-" + architecture + ".pkg") anywhere in the page

@@ -11,7 +11,8 @@ namespace {
 QString decodeProcessOutput(const QByteArray& bytes)
 {
     // A byte-order mark stays part of the text: nothing is added, dropped or repaired.
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom);
+    // Stateless, so a character cut off at the very end is an error like any other.
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom | QStringDecoder::Flag::Stateless);
     QString text = decoder(bytes);
     if (decoder.hasError())
         return QString();
@@ -29,6 +30,9 @@ ProcessResult runProcess(const QString& executable, const QStringList& arguments
     process.setProcessChannelMode(QProcess::MergedChannels);
     process.setProgram(executable);
     process.setArguments(arguments);
+    // Nothing is ever written to a child, so it reads the end of input at once instead of
+    // waiting for ever on an open pipe.
+    process.setStandardInputFile(QProcess::nullDevice());
     process.start(QIODevice::ReadOnly);
     if (!process.waitForStarted(-1)) {
         return {127, QStringLiteral("The program \u201C%1\u201D could not be started: %2")

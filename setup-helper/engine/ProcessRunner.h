@@ -21,9 +21,9 @@ inline constexpr int kNoTimeLimit = -1;
 // Starts executable (an absolute path, no shell) with arguments, collects its merged
 // output while it runs and waits for it to end, without an event loop. Never fails: a
 // program that cannot be started gives status 127 and the reason as output; output that
-// is not UTF-8 gives "". A child still running after timeLimitMs is killed; its result
-// is then the signal's number and a sentence that says so. Keeps no state, so any thread
-// may call it.
+// is not UTF-8 gives "". Standard input is the null device. A child still running after
+// timeLimitMs is killed; its result is then the signal's number and a sentence that says
+// so. Keeps no state, so any thread may call it.
 ProcessResult runProcess(const QString& executable, const QStringList& arguments, int timeLimitMs = kNoTimeLimit);
 
 using ProcessRunnerFunction = std::function<ProcessResult(const QString&, const QStringList&, int)>;

@@ -58,6 +58,11 @@ inline constexpr char kChecksumListName[] = "SHASUMS256.txt";
 // A request fails when no data has arrived for this long, as the platform's own URL
 // loading does.
 inline constexpr int kNoDataTimeLimitMs = 60 * 1000;
+// And when the whole transfer has not ended by then, so a server that sends a byte now
+// and then cannot hold the run: the index page and the checksum list are small, the
+// package takes minutes on a slow line.
+inline constexpr int kListDeadlineMs = 2 * 60 * 1000;
+inline constexpr int kPackageDeadlineMs = 60 * 60 * 1000;
 
 // The most that is read of the index page and of the checksum list; the real ones are a
 // few KiB. Past it a server is sending something else, and the run stops.

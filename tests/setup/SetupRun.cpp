@@ -1,10 +1,21 @@
 #include "SetupRun.h"
 
+#include <QCoreApplication>
 #include <QMutexLocker>
 #include <QProgressBar>
 #include <QTest>
+#include <QThread>
 
 using namespace NodeSetup;
+
+namespace {
+
+bool onMainThread()
+{
+    return QThread::currentThread() == QCoreApplication::instance()->thread();
+}
+
+} // namespace
 
 RecordingInstallerApp::RecordingInstallerApp(const QStringList& arguments, RunEnvironment environment)
     : InstallerApp(arguments, std::move(environment))
@@ -16,7 +27,7 @@ void RecordingInstallerApp::setStatus(const QString& text, double percent)
 {
     {
         QMutexLocker lock(&m_mutex);
-        m_statusCalls.append({text, percent, false});
+        m_statusCalls.append({text, percent, false, onMainThread()});
     }
     InstallerApp::setStatus(text, percent);
 }
@@ -25,7 +36,7 @@ void RecordingInstallerApp::setIndeterminate(const QString& text)
 {
     {
         QMutexLocker lock(&m_mutex);
-        m_statusCalls.append({text, 0, true});
+        m_statusCalls.append({text, 0, true, onMainThread()});
     }
     InstallerApp::setIndeterminate(text);
 }

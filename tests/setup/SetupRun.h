@@ -19,6 +19,7 @@ public:
         QString text;
         double percent = 0;
         bool indeterminate = false;
+        bool onMainThread = false;  // the run must make its calls from its own thread
     };
 
     RecordingInstallerApp(const QStringList& arguments, NodeSetup::RunEnvironment environment);

@@ -3,6 +3,7 @@
 #include "NodeMirror.h"
 #include "PackageDiscovery.h"
 #include "SetupErrors.h"
+#include "UrlText.h"
 #include "TestMain.h"
 
 #include <QRandomGenerator>
@@ -50,17 +51,55 @@ private slots:
     {
         QTest::addColumn<QString>("baseURL");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("without slash") << "http://127.0.0.1:8/dist/latest-v24.x" << "http://127.0.0.1:8/dist/latest-v24.x/";
-        QTest::newRow("with slash") << "http://127.0.0.1:8/dist/latest-v24.x/" << "http://127.0.0.1:8/dist/latest-v24.x/";
-        QTest::newRow("doubled slash stays") << "https://h.example/d//" << "https://h.example/d//";
-        QTest::newRow("host only") << "https://h.example" << "https://h.example/";
+        QTest::addColumn<QString>("file");  // the URL of a file in that directory
+        QTest::newRow("without slash") << "http://127.0.0.1:8/dist/latest-v24.x" << "http://127.0.0.1:8/dist/latest-v24.x/"
+                                       << "http://127.0.0.1:8/dist/latest-v24.x/node-v24.11.1.pkg";
+        QTest::newRow("with slash") << "http://127.0.0.1:8/dist/latest-v24.x/" << "http://127.0.0.1:8/dist/latest-v24.x/"
+                                    << "http://127.0.0.1:8/dist/latest-v24.x/node-v24.11.1.pkg";
+        QTest::newRow("doubled slash stays") << "https://h.example/d//" << "https://h.example/d//" << "https://h.example/d//node-v24.11.1.pkg";
+        QTest::newRow("host only") << "https://h.example" << "https://h.example/" << "https://h.example/node-v24.11.1.pkg";
+        // The name goes into the path; the query stays the directory's.
+        QTest::newRow("query") << "https://h.example/d?x=1&y=%2F" << "https://h.example/d/?x=1&y=%2F"
+                               << "https://h.example/d/node-v24.11.1.pkg?x=1&y=%2F";
+        QTest::newRow("query after the slash") << "https://h.example/d/?x=1" << "https://h.example/d/?x=1"
+                                               << "https://h.example/d/node-v24.11.1.pkg?x=1";
+        QTest::newRow("fragment") << "https://h.example/d#top" << "https://h.example/d/" << "https://h.example/d/node-v24.11.1.pkg";
+        QTest::newRow("encoded path") << "https://h.example/a%20b/c%2Fd" << "https://h.example/a%20b/c%2Fd/"
+                                      << "https://h.example/a%20b/c%2Fd/node-v24.11.1.pkg";
+        QTest::newRow("user info kept for the request") << "https://u:p@h.example/d" << "https://u:p@h.example/d/"
+                                                        << "https://u:p@h.example/d/node-v24.11.1.pkg";
     }
 
     void normalizing()
     {
         QFETCH(QString, baseURL);
         QFETCH(QString, expected);
-        QCOMPARE(normalizedBaseURL(baseURL).toString(), expected);
+        QFETCH(QString, file);
+        const QUrl directory = normalizedBaseURL(baseURL);
+        QCOMPARE(directory.toString(QUrl::FullyEncoded), expected);
+        QCOMPARE(fileInDirectory(directory, QStringLiteral("node-v24.11.1.pkg")).toString(QUrl::FullyEncoded), file);
+    }
+
+    // What a person is shown of an address: never its user name or password.
+    void shownAddresses_data()
+    {
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("plain") << "https://h.example/d/?x=1" << "https://h.example/d/?x=1";
+        QTest::newRow("user and password") << "https://u:s3cret@h.example:8/d/" << "https://h.example:8/d/";
+        QTest::newRow("user only") << "https://someone@h.example/d/" << "https://h.example/d/";
+        QTest::newRow("encoded @ in the password") << "https://u:a%40b@h.example/" << "https://h.example/";
+        QTest::newRow("@ in the path stays") << "https://h.example/a@b/" << "https://h.example/a@b/";
+    }
+
+    void shownAddresses()
+    {
+        QFETCH(QString, address);
+        QFETCH(QString, shown);
+        QCOMPARE(shownURL(QUrl(address, QUrl::StrictMode)), shown);
+        QCOMPARE(shownURLText(address), shown);
+        // Not parsable, yet the same part is left out.
+        QCOMPARE(shownURLText(address + QStringLiteral("[")), shown + QStringLiteral("["));
     }
 
     void unparsableBaseUrlIsAClearFailure_data()
@@ -233,6 +272,7 @@ private slots:
         QTest::newRow("404") << 404 << listing << "The server answered 404 for %1.";
         QTest::newRow("500") << 500 << listing << "The server answered 500 for %1.";
         QTest::newRow("not UTF-8") << 200 << QByteArray(listing + "caf\xe9\n") << "The page at %1 is not valid UTF-8 text.";
+        QTest::newRow("cut off inside a character") << 200 << QByteArray(listing + "caf\xc3") << "The page at %1 is not valid UTF-8 text.";
         QTest::newRow("no package") << 200 << row(QStringLiteral("node-v24.11.1.tar.gz")).toUtf8()
                                     << "Unable to locate a Node.js macOS installer package.";
         QTest::newRow("empty") << 200 << QByteArray() << "Unable to locate a Node.js macOS installer package.";
@@ -271,12 +311,14 @@ private slots:
         b.redirectTo = "/a/";
         server.setRoute(QStringLiteral("/a/"), a);
         server.setRoute(QStringLiteral("/b/"), b);
-        for (const QUrl& url : {refused, server.url(QStringLiteral("/a/"))}) {
+        for (QUrl url : {refused, server.url(QStringLiteral("/a/"))}) {
+            url.setUserInfo(QStringLiteral("someone:s3cret"));
             try {
                 packageOnServer(url, QStringLiteral("x64"));
                 QFAIL("no failure");
             } catch (const PlatformError& error) {
                 QVERIFY(!error.description().isEmpty());
+                QVERIFY2(!error.description().contains(QLatin1String("s3cret")), qPrintable(error.description()));
             }
         }
         QVERIFY(server.requests().size() > 2);

@@ -9,6 +9,9 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 using namespace NodeSetup;
 
 class SetupInstallLogTest : public QObject
@@ -45,6 +48,9 @@ private slots:
         const QDateTime after = QDateTime::currentDateTimeUtc().addSecs(1);
 
         const QByteArray bytes = TestFiles::read(path);
+        // Only its owner may read what the run wrote down.
+        QCOMPARE(QFile::permissions(path) & (QFile::ReadGroup | QFile::WriteGroup | QFile::ReadOther | QFile::WriteOther),
+                 QFile::Permissions());
         QVERIFY(!bytes.startsWith("\xEF\xBB\xBF"));
         QVERIFY(bytes.endsWith('\n'));
         QVERIFY(!bytes.contains('\r'));
@@ -86,6 +92,59 @@ private slots:
         // Logging where no folder exists loses the entry and does not throw.
         log.log(QStringLiteral("lost"));
         QVERIFY(!QFile::exists(log.path()));
+    }
+
+    // Something put at the log's name beforehand: preparing says what and why, and no
+    // entry goes through it or into it.
+    void refusedLogPaths_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("link to a file") << "link" << "it is a symbolic link";
+        QTest::newRow("link to nothing") << "dangling" << "it is a symbolic link";
+        QTest::newRow("FIFO") << "fifo" << "it is not a plain file";
+        QTest::newRow("folder") << "folder" << "it is not a plain file";
+        QTest::newRow("another user's file") << "foreign" << "it belongs to another user";
+    }
+
+    void refusedLogPaths()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, reason);
+        QTemporaryDir dir;
+        QVERIFY(QDir().mkpath(dir.filePath(QStringLiteral("logs"))));
+        const QString path = dir.filePath(QStringLiteral("logs/install.txt"));
+        const QString target = dir.filePath(QStringLiteral("target.txt"));
+        const QString nothing = dir.filePath(QStringLiteral("nothing.txt"));
+        QVERIFY(TestFiles::write(target, "precious\n"));
+        if (kind == QLatin1String("link")) {
+            QVERIFY(QFile::link(target, path));
+        } else if (kind == QLatin1String("dangling")) {
+            QVERIFY(QFile::link(nothing, path));
+        } else if (kind == QLatin1String("fifo")) {
+            QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);  // nobody reads it: an open for writing would wait
+        } else if (kind == QLatin1String("folder")) {
+            QVERIFY(QDir().mkpath(path));
+        } else {
+            if (::geteuid() != 0)
+                QSKIP("only root can give a file to another user");
+            QVERIFY(TestFiles::write(path, "theirs\n"));
+            QCOMPARE(::chown(QFile::encodeName(path).constData(), 65534, 65534), 0);
+        }
+
+        const InstallLog log(path);
+        try {
+            log.prepareLog();
+            QFAIL("prepareLog accepted it");
+        } catch (const PlatformError& error) {
+            QCOMPARE(error.description(), QStringLiteral("The install log \u201C%1\u201D is not written to: %2.").arg(path, reason));
+        }
+        // Should something be put there after preparing, entries are lost, never misplaced.
+        log.log(QStringLiteral("entry"));
+        QCOMPARE(TestFiles::read(target), QByteArray("precious\n"));
+        QVERIFY(!QFile::exists(nothing));
+        if (kind == QLatin1String("foreign"))
+            QCOMPARE(TestFiles::read(path), QByteArray("theirs\n"));
     }
 
     void textThatIsNotUnicodeIsNotWritten()

@@ -147,12 +147,15 @@ private slots:
         bench.environment.programs.osascript = FakeProgram::write(bench.bin, QStringLiteral("osascript"),
                                                                   QStringLiteral("touch '%1'").arg(bench.osascriptReport));
         bench.answeringNode(0);
-        // Without the trailing slash: the same directory.
-        RecordingInstallerApp app(bench.arguments(server.url(QStringLiteral("/dist/latest-v24.x")), {QStringLiteral("--dry-run")}),
+        // Without the trailing slash: the same directory. Its query goes with every request.
+        RecordingInstallerApp app(bench.arguments(server.url(QStringLiteral("/dist/latest-v24.x?mirror=1&x=y")), {QStringLiteral("--dry-run")}),
                                   bench.environment);
         QVERIFY(app.runToEnd());
 
-        const QString packageURL = server.url(QStringLiteral("/dist/latest-v24.x/node-v24.11.1.pkg")).toString();
+        QCOMPARE(server.requests(), (QStringList{QStringLiteral("/dist/latest-v24.x/?mirror=1&x=y"),
+                                                 QStringLiteral("/dist/latest-v24.x/node-v24.11.1.pkg?mirror=1&x=y"),
+                                                 QStringLiteral("/dist/latest-v24.x/SHASUMS256.txt?mirror=1&x=y")}));
+        const QString packageURL = server.url(QStringLiteral("/dist/latest-v24.x/node-v24.11.1.pkg?mirror=1&x=y")).toString(QUrl::FullyEncoded);
         QCOMPARE(readLogMessages(bench.logPath),
                  (QStringList{QStringLiteral("Starting Node.js installation dry run."),
                               QStringLiteral("Selected installer for x64: node-v24.11.1.pkg"),
@@ -179,8 +182,10 @@ private slots:
         QCOMPARE(calls[calls.size() - 3].text, QStringLiteral("Downloading Node.js installer... 100%"));
         QCOMPARE(calls[calls.size() - 2].text, QStringLiteral("Checking the installer's signature..."));
         QCOMPARE(calls[calls.size() - 2].percent, 80.0);
-        for (const auto& call : calls)
+        for (const auto& call : calls) {
             QVERIFY(!call.indeterminate);
+            QVERIFY(!call.onMainThread);  // the window stays free while the run works
+        }
 
         // The bar as shown: 5, 10, rising to 80, then 100.
         const QList<int> bar = app.barValues();
@@ -437,6 +442,10 @@ private slots:
         QTest::newRow("an older release in the index")
             << "oldpackage" << "The installer package \u201Cnode-v16.20.2.pkg\u201D is not a Node.js release package of version MINIMUM or later, so it was not downloaded." << 1;
         QTest::newRow("base URL does not parse") << "badurl" << "The distribution address \u201Chttp://[::1/dist\u201D is not a valid URL." << 1;
+        // A user name and password in the address reach the server, never the log or the alert.
+        QTest::newRow("password in the URL") << "secret" << "The server answered 500 for %1/dist/latest-v24.x/node-v24.11.1.pkg." << 3;
+        QTest::newRow("password in a URL that does not parse")
+            << "badsecret" << "The distribution address \u201Chttp://[::1/dist\u201D is not a valid URL." << 1;
         QTest::newRow("temporary folder missing") << "tempmissing" << "The temporary folder \u201CTEMP\u201D does not exist." << 2;
         QTest::newRow("temporary folder is a file") << "tempfile" << "The temporary folder \u201CTEMP\u201D is not a folder." << 2;
     }
@@ -452,7 +461,7 @@ private slots:
         broken.status = fault == QLatin1String("index404") ? 404 : 500;
         if (fault == QLatin1String("index404"))
             server.setRoute(QStringLiteral("/dist/latest-v24.x/"), broken);
-        else if (fault == QLatin1String("package500"))
+        else if (fault == QLatin1String("package500") || fault == QLatin1String("secret"))
             server.setRoute(QStringLiteral("/dist/latest-v24.x/node-v24.11.1.pkg"), broken);
         else if (fault == QLatin1String("mismatch"))
             server.setRoute(QStringLiteral("/dist/latest-v24.x/SHASUMS256.txt"), NodeMirror::fileRoute(NodeMirror::checksumLine("forged", kPackage)));
@@ -469,11 +478,14 @@ private slots:
                 QVERIFY(TestFiles::write(bench.temp, QByteArray()));
             reason.replace(QLatin1String("TEMP"), bench.temp);
         }
-        const QUrl base = fault == QLatin1String("badurl") ? QUrl(QStringLiteral("http://[::1/dist"), QUrl::TolerantMode)
-                                                           : server.url(QStringLiteral("/dist/latest-v24.x/"));
+        QUrl base = server.url(QStringLiteral("/dist/latest-v24.x/"));
+        if (fault == QLatin1String("secret"))
+            base.setUserInfo(QStringLiteral("someone:s3cret"));
         QStringList arguments = bench.arguments(base);
         if (fault == QLatin1String("badurl"))
             arguments[2] = QStringLiteral("http://[::1/dist");
+        else if (fault == QLatin1String("badsecret"))
+            arguments[2] = QStringLiteral("http://someone:s3cret@[::1/dist");
         RecordingInstallerApp app(arguments, bench.environment);
         QVERIFY(app.runToEnd());
 
@@ -490,6 +502,10 @@ private slots:
         QCOMPARE(app.detailLabel()->text(), message);
         QCOMPARE(app.alerts().size(), 1);
         QCOMPARE(app.alerts().first().informativeText, message + QStringLiteral("\n\nLog: ") + bench.logPath);
+        QVERIFY(!TestFiles::read(bench.logPath).contains("s3cret"));
+        QVERIFY(!TestFiles::read(bench.logPath).contains("someone"));
+        for (const auto& call : app.statusCalls())
+            QVERIFY(!call.text.contains(QLatin1String("s3cret")));
     }
 
     // Servers that stall, never end or close early, each with a short no-data limit: the
@@ -518,6 +534,12 @@ private slots:
         QTest::newRow("package closes early") << "package" << "close-early" << "" << false;
         QTest::newRow("package never ends")
             << "package" << "endless" << "The installer package at %1 is larger than 4 MiB, so it was not read further." << false;
+        // A byte every 200 ms never trips the no-data limit; the deadline ends it.
+        QTest::newRow("index trickles")
+            << "index" << "trickle" << "Fetching the index page from %1 took longer than its limit of 3 seconds, so it was stopped." << false;
+        QTest::newRow("package trickles")
+            << "package" << "trickle" << "Fetching the installer package from %1 took longer than its limit of 4 seconds, so it was stopped."
+            << false;
     }
 
     void faultServers()
@@ -544,11 +566,21 @@ private slots:
         }
         else if (fault == QLatin1String("close-early"))
             route.sendOnlyBytes = package.size() / 3;
+        else if (fault == QLatin1String("trickle")) {
+            if (resource != QLatin1String("package"))
+                route.body = route.body.repeated(10);  // far longer than the deadline at this pace
+            route.chunkBytes = 1;
+            route.chunkDelayMs = 200;
+        }
         server.setRoute(path, route);
 
         Bench bench;
         bench.environment.noDataTimeLimitMs = 2000;  // short, yet long enough for a loaded machine
         bench.environment.packageByteLimit = qint64(4) * 1024 * 1024;  // twice the package
+        if (fault == QLatin1String("trickle")) {  // two values, so each sentence shows its own
+            bench.environment.listDeadlineMs = 3000;
+            bench.environment.packageDeadlineMs = 4000;
+        }
         RecordingInstallerApp app(bench.arguments(server.url(QStringLiteral("/dist/latest-v24.x/")), {QStringLiteral("--dry-run")}),
                                   bench.environment);
         if (closeWindow)
@@ -596,7 +628,9 @@ private slots:
         QVERIFY(!QFile::exists(bench.openRecord));
     }
 
-    // Closing the window ends neither the run nor the helper: the report still comes.
+    // Closing the window ends neither the run nor the helper: the report still comes. The
+    // run goes through the application's own event loop, which closing the last window
+    // would end unless the helper says otherwise.
     void windowClosedDuringTheRun()
     {
         LocalHttpServer server;
@@ -605,8 +639,24 @@ private slots:
         Bench bench;
         RecordingInstallerApp app(bench.arguments(server.url(QStringLiteral("/dist/latest-v24.x/")), {QStringLiteral("--dry-run"), QStringLiteral("--no-reopen")}),
                                   bench.environment);
-        QTimer::singleShot(0, &app, [&app] { app.window()->close(); });
-        QVERIFY(app.runToEnd());
+        int ended = 0;
+        app.setTerminate([&ended] {
+            ++ended;
+            QCoreApplication::exit(0);
+        });
+        QTimer::singleShot(0, &app, [&app] {
+            app.startRun();
+            QTimer::singleShot(0, &app, [&app] { app.window()->close(); });
+        });
+        QTimer hang;
+        hang.setSingleShot(true);
+        QObject::connect(&hang, &QTimer::timeout, [] { QCoreApplication::exit(1); });
+        hang.start(60000);
+        const int code = QCoreApplication::exec();
+        const bool endedFirst = ended == 1;
+        QVERIFY(QTest::qWaitFor([&ended] { return ended > 0; }, 60000));  // the run is over either way
+        QCOMPARE(code, 0);
+        QVERIFY2(endedFirst, "the event loop ended before the helper did");
         QVERIFY(!app.window()->isVisible());
         QCOMPARE(app.alerts().size(), 1);
         QCOMPARE(app.alerts().first().text, QStringLiteral("Node.js installer dry run completed."));

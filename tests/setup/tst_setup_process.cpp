@@ -37,6 +37,10 @@ private slots:
         QTest::newRow("not trimmed") << "printf '  v24.11.1 \\n\\n'" << 0 << "  v24.11.1 \n\n";
         QTest::newRow("invalid UTF-8 gives empty output") << "printf 'ok \\377\\376 bad'; exit 4" << 4 << "";
         QTest::newRow("UTF-8 kept") << "printf 'caf\\303\\251'" << 0 << QStringLiteral("caf\u00e9");
+        QTest::newRow("cut off inside a character at the end") << "printf 'caf\\303'" << 0 << "";
+        // Standard input is at its end at once; an open pipe would keep it waiting.
+        QTest::newRow("reads standard input") << "if read line; then echo \"read '$line'\"; else echo \"end of input\"; fi; cat"
+                                              << 0 << "end of input\n";
         QTest::newRow("ended by a signal") << "kill -TERM $$" << 15 << "";
         QTest::newRow("no output") << "exit 0" << 0 << "";
     }
@@ -46,7 +50,8 @@ private slots:
         QFETCH(QString, body);
         QFETCH(int, status);
         QFETCH(QString, output);
-        const ProcessResult result = runProcess(program(QStringLiteral("child"), body), {});
+        // A limit far beyond any row, so a child left waiting fails here rather than hangs.
+        const ProcessResult result = runProcess(program(QStringLiteral("child"), body), {}, 30000);
         QCOMPARE(result.status, status);
         QCOMPARE(result.output, output);
     }

@@ -85,7 +85,6 @@ private:
     {
         if (!m_answered || m_dropping || m_socket->bytesToWrite() > 0 || m_waiting)
             return;
-        constexpr qsizetype kChunk = 64 * 1024;
         if (m_route.stallAfterBytes >= 0 && m_offset >= m_route.stallAfterBytes)
             return;  // the connection stays open, silent
         if (m_route.endless && !m_route.body.isEmpty())
@@ -96,7 +95,7 @@ private:
         }
         const auto write = [this] {
             m_waiting = false;
-            qsizetype size = kChunk;
+            qsizetype size = qMax<qsizetype>(1, m_route.chunkBytes);
             if (m_route.stallAfterBytes >= 0)
                 size = qMin(size, m_route.stallAfterBytes - m_offset);
             m_socket->write(m_route.body.mid(m_offset, size));

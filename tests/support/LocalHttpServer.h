@@ -25,7 +25,8 @@ public:
         QByteArray body;
         QByteArray contentType = "application/octet-stream";
         bool sendContentLength = true;   // false: the length is unknown to the client
-        int chunkDelayMs = 0;            // pause between 64 KiB chunks, to see progress
+        int chunkDelayMs = 0;            // pause between chunks, to see progress
+        qsizetype chunkBytes = 64 * 1024;  // 1 with a delay: a server that trickles
         bool dropAfterHeaders = false;   // close the connection mid-transfer
         QByteArray redirectTo;           // with a 3xx status: the Location header
         qsizetype sendOnlyBytes = -1;    // >= 0: announce the whole body, send this much, close
