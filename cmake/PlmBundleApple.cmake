@@ -32,3 +32,8 @@ function(plm_platform_helper_bundle target info_plist)
         INSTALL_RPATH "@executable_path/../../../../Frameworks")
     install(TARGETS ${target} BUNDLE DESTINATION "${PLM_INSTALL_HELPERS_DIR}")
 endfunction()
+
+# Qt's CMake packages name more than a deliverable uses (Qt Quick brings Network, OpenGL and
+# QmlModels, Qt Gui the OpenGL and AGL frameworks); a library loaded for nothing costs start-up
+# time and must be present. The linker leaves out each one no symbol is bound from.
+add_link_options(LINKER:-dead_strip_dylibs)
