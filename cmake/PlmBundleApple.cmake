@@ -30,6 +30,11 @@ function(plm_platform_helper_bundle target info_plist)
         MACOSX_BUNDLE_INFO_PLIST "${info_plist}"
         RUNTIME_OUTPUT_DIRECTORY "${PLM_HELPERS_DIR}"
         INSTALL_RPATH "@executable_path/../../../../Frameworks")
+    # Qt's finalizer of an application bundle, run at the end of the folder, adds the bundle's
+    # own Frameworks folder; the helper has none and uses the host's only, so the run path is
+    # set once more after it.
+    cmake_language(EVAL CODE "cmake_language(DEFER CALL set_target_properties [[${target}]]
+        PROPERTIES INSTALL_RPATH [[@executable_path/../../../../Frameworks]])")
     install(TARGETS ${target} BUNDLE DESTINATION "${PLM_INSTALL_HELPERS_DIR}")
 endfunction()
 

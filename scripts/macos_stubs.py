@@ -8,8 +8,10 @@
     libc++, so e.g. std::__cxx11::basic_string becomes std::__1::basic_string. The match is
     made on demangled names and printed;
   * the functions that only Qt for macOS has (scripts/macos-qt-only.txt).
-- libc++: /usr/lib/libc++.1.dylib re-exporting /usr/lib/libc++abi.dylib, as on a Mac, with the
-  exports of the libc++ and libc++abi that zig builds for macOS.
+- libc++: /usr/lib/libc++.1.dylib with the exports of the libc++ and libc++abi that zig builds
+  for macOS. On a Mac libc++.1.dylib re-exports libc++abi.dylib; here one stub carries both,
+  so that every C++ runtime binding names libc++.1.dylib and no deliverable loads libc++abi
+  on its own.
 - A system framework the build names but whose exports we do not have (Qt's CMake package
   names OpenGL and AGL): a stub with no exports. Nothing can bind to it, so the linker drops
   it (-dead_strip_dylibs), and a call into it fails the link instead of passing unchecked.
@@ -136,10 +138,8 @@ def archive_exports(archive):
 
 
 def write_libcxx_stub(sdk, archives):
-    write_tbd(sdk / "usr/lib/libc++.tbd", [
-        ("/usr/lib/libc++.1.dylib", archive_exports(archives["libc++.a"]), ["/usr/lib/libc++abi.dylib"]),
-        ("/usr/lib/libc++abi.dylib", archive_exports(archives["libc++abi.a"]), []),
-    ])
+    exports = archive_exports(archives["libc++.a"]) | archive_exports(archives["libc++abi.a"])
+    write_tbd(sdk / "usr/lib/libc++.tbd", [("/usr/lib/libc++.1.dylib", exports, [])])
 
 
 def write_empty_framework_stub(sdk, name):
