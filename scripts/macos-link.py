@@ -90,12 +90,9 @@ def run_command(folder, output, command):
                               errors="replace", timeout=LINK_TIME_LIMIT_S)
     except subprocess.TimeoutExpired:
         fail(f"{output}: no result after {LINK_TIME_LIMIT_S} s")
-    if done.returncode != 0:
-        print((done.stdout + done.stderr).rstrip(), file=sys.stderr)
-        fail(f"{output} does not link for macOS (the objects named above call what macOS, "
-             "its libc++ or Qt does not have)")
     if done.stdout.strip() or done.stderr.strip():
-        print((done.stdout + done.stderr).rstrip())
+        print((done.stdout + done.stderr).rstrip(), file=sys.stderr if done.returncode else sys.stdout)
+    return done.returncode == 0
 
 
 def frameworks_named(commands):
@@ -109,7 +106,7 @@ def frameworks_named(commands):
 def main():
     if len(sys.argv) != 4:
         fail("usage: macos-link.py <zig binary> <build folder> <link folder>")
-    zig = sys.argv[1]
+    zig = str(Path(sys.argv[1]).resolve())
     build, folder = Path(sys.argv[2]).resolve(), Path(sys.argv[3]).resolve()
     targets = shipped_targets(folder)
     archives, deliverables = link_steps(folder, targets)
@@ -134,8 +131,11 @@ def main():
         fail(f"link stubs: {error}")
     print(f"macos-link: stubs of {', '.join(sorted(used))}, libc++, libSystem")
 
-    for output in outputs:
-        run_command(folder, output, commands[output])
+    # Every file is linked, so that one run names every object that does not link.
+    failed = [output for output in outputs if not run_command(folder, output, commands[output])]
+    if failed:
+        fail("these do not link for macOS (the objects named above call what macOS, its libc++ "
+             "or Qt does not have):\n  " + "\n  ".join(failed))
     # What the read-back checks: each file and the macOS version it is for.
     (folder / "deliverables.txt").write_text(
         "".join(f"{output}\t{targets[target]}\n" for output, target in deliverables))
