@@ -6,7 +6,7 @@
 # the archive and link commands are those CMake generates when the project is configured
 # for Darwin, run with LLVM's Mach-O linker (ld64.lld) against link stubs: macOS's
 # libSystem from zig, libc++ as /usr/lib/libc++.1.dylib and Qt's frameworks
-# (scripts/macos-stubs.py). No undefined symbol is allowed: a function that macOS, its
+# (scripts/macos_stubs.py). No undefined symbol is allowed: a function that macOS, its
 # libc++ or Qt does not have fails the link and the linker names the object.
 #   scripts/macos-link.sh <zig binary> [build folder]
 set -euo pipefail
@@ -15,6 +15,7 @@ zig="$(realpath "$1")"
 build="$(realpath "${2:-build}")"
 dir="$PWD/build-macos-link"
 started=$SECONDS
+export ZIG_GLOBAL_CACHE_DIR="${ZIG_GLOBAL_CACHE_DIR:-$build/tools/zig-cache}" ZIG_LOCAL_CACHE_DIR="${ZIG_LOCAL_CACHE_DIR:-$build/tools/zig-cache}"
 
 # clang's driver, with -fuse-ld=lld, runs the ld64.lld beside it and gives it the
 # -platform_version that lld wants.
@@ -50,7 +51,7 @@ printf '#!/bin/sh\necho 15.0\n' >"$dir/bin/sw_vers"
 chmod +x "$dir/bin/c++" "$dir/bin/sw_vers"
 
 # The SDK the driver links against: zig's libSystem (macOS 13, the newest zig 0.11 has,
-# hence -platform_version macos <minimum> 13.0); libc++ and Qt follow from macos-stubs.py.
+# hence -platform_version macos <minimum> 13.0); libc++ and Qt follow (macos-link.py).
 zig_lib=$("$zig" env | python3 -c 'import json, sys; print(json.load(sys.stdin)["lib_dir"])')
 mkdir -p "$dir/sdk/usr/lib"
 cp "$zig_lib/libc/darwin/libSystem.13.tbd" "$dir/sdk/usr/lib/libSystem.tbd"
@@ -65,8 +66,8 @@ set(CMAKE_CXX_COMPILER "$dir/bin/c++")
 set(CMAKE_OSX_SYSROOT "$dir/sdk")
 set(CMAKE_AR "$(command -v llvm-ar)")
 set(CMAKE_RANLIB "$(command -v llvm-ranlib)")
-# Nothing is compiled here (the objects come from the compile stage), so CMake is told
-# which compiler the objects were made with (zig 0.11 is clang 16).
+# CMake's checks stop at an object, and CMake is told which compiler made the objects
+# (zig 0.11 is clang 16) instead of finding out by linking.
 set(CMAKE_TRY_COMPILE_TARGET_TYPE STATIC_LIBRARY)
 set(CMAKE_CXX_COMPILER_ID_RUN TRUE)
 set(CMAKE_CXX_COMPILER_ID Clang)
@@ -90,7 +91,6 @@ PATH="$dir/bin:$PATH" cmake -S . -B "$dir" -G Ninja -Wno-dev \
     -DOPENGL_INCLUDE_DIR=/System/Library/Frameworks/OpenGL.framework/Headers \
     >"$dir/configure.log" 2>&1 || { cat "$dir/configure.log"; echo "macos-link: configure for Darwin failed" >&2; exit 1; }
 
-export ZIG_GLOBAL_CACHE_DIR="${ZIG_GLOBAL_CACHE_DIR:-$build/tools/zig-cache}" ZIG_LOCAL_CACHE_DIR="${ZIG_LOCAL_CACHE_DIR:-$build/tools/zig-cache}"
 scripts/macos-link.py "$zig" "$build" "$dir"
 scripts/macos-check-binaries.py "$dir"
 echo "macos-link: linked and checked in $((SECONDS - started)) s"

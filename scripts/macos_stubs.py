@@ -41,18 +41,12 @@ def run(arguments, with_errors=False, **options):
     return done.stdout + (done.stderr if with_errors else "")
 
 
-def write_tbd(path, documents):
-    """documents: (install name, exports, re-exported install names) per library."""
-    def quoted(names):
-        return ", ".join("'" + name.replace("'", "''") + "'" for name in sorted(names))
-    text = ""
-    for install_name, exports, reexports in documents:
-        text += ("--- !tapi-tbd\ntbd-version: 4\ntargets: [ x86_64-macos ]\n"
-                 f"install-name: '{install_name}'\n")
-        if reexports:
-            text += f"reexported-libraries:\n  - targets: [ x86_64-macos ]\n    libraries: [ {quoted(reexports)} ]\n"
-        if exports:
-            text += f"exports:\n  - targets: [ x86_64-macos ]\n    symbols: [ {quoted(exports)} ]\n"
+def write_tbd(path, install_name, exports):
+    quoted = ", ".join("'" + name.replace("'", "''") + "'" for name in sorted(exports))
+    text = ("--- !tapi-tbd\ntbd-version: 4\ntargets: [ x86_64-macos ]\n"
+            f"install-name: '{install_name}'\n")
+    if exports:
+        text += f"exports:\n  - targets: [ x86_64-macos ]\n    symbols: [ {quoted} ]\n"
     path.parent.mkdir(parents=True, exist_ok=True)
     path.write_text(text + "...\n")
 
@@ -98,13 +92,13 @@ def write_qt_stubs(stub_dir, modules, wanted):
     known = set().union(*exports.values()) if exports else set()
 
     # Our C++ calls that no Qt export has as spelled (most are libc++'s own).
-    libcxx = sorted(s for s in wanted - known if s.startswith("__Z"))
+    unresolved = sorted(s for s in wanted - known if s.startswith("__Z"))
     candidates = [(m, s) for m in exports for s in sorted(exports[m]) if "St" in s or "B5cxx11" in s]
     by_form = {}
     for (module, symbol), demangled in zip(candidates, demangle([s[1:] for _, s in candidates])):
         by_form.setdefault(normal_form(demangled), []).append((module, symbol))
     matches = []
-    for symbol, demangled in zip(libcxx, demangle([s[1:] for s in libcxx])):
+    for symbol, demangled in zip(unresolved, demangle([s[1:] for s in unresolved])):
         found = by_form.get(normal_form(demangled), [])
         if len(found) == 1:
             module, linux_symbol = found[0]
@@ -112,7 +106,7 @@ def write_qt_stubs(stub_dir, modules, wanted):
             matches.append(f"{module}: {symbol} for {linux_symbol[1:]} ({demangled})")
     for name, symbols in exports.items():
         write_tbd(stub_dir / f"{name}.framework" / f"{name}.tbd",
-                  [(f"@rpath/{name}.framework/Versions/A/{name}", symbols, [])])
+                  f"@rpath/{name}.framework/Versions/A/{name}", symbols)
     return matches
 
 
@@ -139,9 +133,9 @@ def archive_exports(archive):
 
 def write_libcxx_stub(sdk, archives):
     exports = archive_exports(archives["libc++.a"]) | archive_exports(archives["libc++abi.a"])
-    write_tbd(sdk / "usr/lib/libc++.tbd", [("/usr/lib/libc++.1.dylib", exports, [])])
+    write_tbd(sdk / "usr/lib/libc++.tbd", "/usr/lib/libc++.1.dylib", exports)
 
 
 def write_empty_framework_stub(sdk, name):
     write_tbd(sdk / f"System/Library/Frameworks/{name}.framework/{name}.tbd",
-              [(f"/System/Library/Frameworks/{name}.framework/Versions/A/{name}", set(), [])])
+              f"/System/Library/Frameworks/{name}.framework/Versions/A/{name}", set())
