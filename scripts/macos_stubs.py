@@ -22,6 +22,8 @@ import subprocess
 from pathlib import Path
 
 TOOL_TIME_LIMIT_S = 600
+# zig's first build of libc++ and libc++abi for macOS takes minutes on a busy machine.
+LIBCXX_BUILD_TIME_LIMIT_S = 2400
 QT_ONLY_LIST = Path(__file__).with_name("macos-qt-only.txt")
 
 
@@ -29,13 +31,13 @@ class StubError(Exception):
     pass
 
 
-def run(arguments, with_errors=False, **options):
+def run(arguments, with_errors=False, time_limit=TOOL_TIME_LIMIT_S, **options):
     try:
         options.setdefault("stdin", subprocess.DEVNULL) if "input" not in options else None
         done = subprocess.run(arguments, capture_output=True, text=True, errors="replace",
-                              timeout=TOOL_TIME_LIMIT_S, **options)
+                              timeout=time_limit, **options)
     except subprocess.TimeoutExpired:
-        raise StubError(f"{arguments[0]} gave no answer within {TOOL_TIME_LIMIT_S} s")
+        raise StubError(f"{arguments[0]} gave no answer within {time_limit} s")
     if done.returncode != 0:
         raise StubError(f"{' '.join(map(str, arguments[:3]))} … failed:\n{done.stderr.strip()}")
     return done.stdout + (done.stderr if with_errors else "")
@@ -117,7 +119,7 @@ def zig_libcxx_archives(zig, scratch, environment):
     source.write_text("#include <string>\nint main(int argc, char **) { return int(std::to_string(argc).size()); }\n")
     out = run([zig, "build-exe", "-target", "x86_64-macos.13.0", "-lc++", str(source),
                f"-femit-bin={scratch / 'uses-libcxx'}", "--verbose-link"],
-              with_errors=True, cwd=scratch, env=environment)
+              with_errors=True, time_limit=LIBCXX_BUILD_TIME_LIMIT_S, cwd=scratch, env=environment)
     archives = {}
     for path in re.findall(r"\S+/libc\+\+(?:abi)?\.a", out):
         archives[Path(path).name] = path
