@@ -17,13 +17,13 @@ dir="$PWD/build-macos-link"
 started=$SECONDS
 export ZIG_GLOBAL_CACHE_DIR="${ZIG_GLOBAL_CACHE_DIR:-$build/tools/zig-cache}" ZIG_LOCAL_CACHE_DIR="${ZIG_LOCAL_CACHE_DIR:-$build/tools/zig-cache}"
 
+for tool in clang++ llvm-ar llvm-ranlib llvm-nm llvm-objdump nm c++filt ninja; do
+    command -v "$tool" >/dev/null || { echo "macos-link: $tool not found (scripts/install-deps.sh installs it)" >&2; exit 1; }
+done
 # clang's driver, with -fuse-ld=lld, runs the ld64.lld beside it and gives it the
 # -platform_version that lld wants.
 lld="$(dirname "$(realpath "$(command -v clang++)")")/ld64.lld"
 [ -x "$lld" ] || { echo "macos-link: $lld not found (Debian package lld)" >&2; exit 1; }
-for tool in clang++ llvm-ar llvm-ranlib llvm-nm llvm-objdump; do
-    command -v "$tool" >/dev/null || { echo "macos-link: $tool not found (scripts/install-deps.sh installs it)" >&2; exit 1; }
-done
 [ -d "$build/macos-objects" ] || { echo "macos-link: $build/macos-objects is missing; run scripts/macos-compile.py first" >&2; exit 1; }
 
 # A fresh folder each time: what is linked is what this run made.
