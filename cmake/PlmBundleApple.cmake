@@ -30,5 +30,15 @@ function(plm_platform_helper_bundle target info_plist)
         MACOSX_BUNDLE_INFO_PLIST "${info_plist}"
         RUNTIME_OUTPUT_DIRECTORY "${PLM_HELPERS_DIR}"
         INSTALL_RPATH "@executable_path/../../../../Frameworks")
+    # Qt's finalizer of an application bundle, run at the end of the folder, adds the bundle's
+    # own Frameworks folder; the helper has none and uses the host's only, so the run path is
+    # set once more after it.
+    cmake_language(EVAL CODE "cmake_language(DEFER CALL set_target_properties [[${target}]]
+        PROPERTIES INSTALL_RPATH [[@executable_path/../../../../Frameworks]])")
     install(TARGETS ${target} BUNDLE DESTINATION "${PLM_INSTALL_HELPERS_DIR}")
 endfunction()
+
+# Qt's CMake packages name more than a deliverable uses (Qt Quick brings Network, OpenGL and
+# QmlModels, Qt Gui the OpenGL and AGL frameworks); a library loaded for nothing costs start-up
+# time and must be present. The linker leaves out each one no symbol is bound from.
+add_link_options(LINKER:-dead_strip_dylibs)

@@ -12,6 +12,7 @@ packages=(
     qml6-module-qtqml-workerscript libgl-dev
     nodejs curl perl python3 xvfb xauth xdotool util-linux mount
     clang clang-tidy libclang-rt-14-dev
+    lld llvm
     libssl-dev openssl
 )
 

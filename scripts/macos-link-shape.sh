@@ -67,6 +67,7 @@ for plugin in nodeprobe journal infopanel; do
     expect "$plugin" "$command" "-install_name @rpath/lib$plugin.dylib"
     expect "$plugin" "$command" "-arch x86_64"
     expect "$plugin" "$command" "-mmacosx-version-min=15.0"
+    expect "$plugin" "$command" "-dead_strip_dylibs"
     for path in "@executable_path/../Frameworks" "@loader_path/../Frameworks" "/Applications/PLM.app/Contents/Frameworks"; do
         expect "$plugin" "$command" "-Wl,-rpath,$path"
     done
@@ -77,6 +78,7 @@ echo "== NodeSetup"
 echo "$command"
 expect NodeSetup "$command" "-o PLM.app/Contents/Helpers/NodeSetup.app/Contents/MacOS/NodeSetup"
 expect NodeSetup "$command" "-mmacosx-version-min=12.0"
+expect NodeSetup "$command" "-dead_strip_dylibs"
 plist="$dir/PLM.app/Contents/Helpers/NodeSetup.app/Contents/Info.plist"
 [ -f "$plist" ] || { echo "macos-link-shape: no Info.plist generated for NodeSetup" >&2; missing=1; plist=/dev/null; }
 expect "NodeSetup Info.plist" "$(tr -d ' \n' <"$plist")" "<key>LSMinimumSystemVersion</key><string>12.0</string>"

@@ -2,7 +2,8 @@
 # The whole test job on a fresh Debian machine: install what is missing, then
 #   1. the normal build; every product file compiled for x86-64 macOS with zig's toolchain
 #      and the macOS shape of the build checked (scripts/macos-compile.py,
-#      scripts/macos-link-shape.sh); every test,
+#      scripts/macos-link-shape.sh); the deliverables linked as x86-64 Mach-O files and read
+#      back (scripts/macos-link.sh); every test,
 #   2. every test again under AddressSanitizer + UndefinedBehaviorSanitizer,
 #   3. the concurrency tests whose hand-offs between threads are our own code under
 #      ThreadSanitizer (label tsan; tests that hand work over through Qt's queued calls
@@ -37,6 +38,9 @@ stage "macOS: every product file compiled for x86-64 macOS, the macOS shape of t
 zig=$(scripts/install-zig.sh)
 scripts/macos-compile.py --zig "$zig" build
 scripts/macos-link-shape.sh "$zig"
+
+stage "macOS: the deliverables linked as x86-64 Mach-O files and their load commands checked"
+scripts/macos-link.sh "$zig" build
 
 stage "every test"
 ctest --test-dir build --output-on-failure --timeout 600 -LE fuzz

@@ -1,0 +1,36 @@
+# Included at the end of project() by scripts/macos-link.sh (CMAKE_PROJECT_INCLUDE) when the
+# project is configured for Darwin without Qt built for macOS: once the whole tree is read,
+# every Qt library of Debian's Qt package is replaced by a link stub of the macOS framework
+# (<PLM_QT_STUB_DIR>/QtX.framework/QtX.tbd). The replacements are written to qt-stubs.txt
+# so that the stubs can be made from the very libraries they replace.
+function(_plm_stub_qt_libraries)
+    get_directory_property(imported DIRECTORY "${CMAKE_SOURCE_DIR}" IMPORTED_TARGETS)
+    set(lines "")
+    foreach(target IN LISTS imported)
+        if(NOT target MATCHES "^Qt6::")
+            continue()
+        endif()
+        get_target_property(configs ${target} IMPORTED_CONFIGURATIONS)
+        if(NOT configs)
+            continue()
+        endif()
+        foreach(config IN LISTS configs)
+            get_target_property(location ${target} IMPORTED_LOCATION_${config})
+            if(NOT location MATCHES "/libQt6([A-Za-z0-9]+)\\.so")
+                continue()
+            endif()
+            set(framework "Qt${CMAKE_MATCH_1}")
+            set(stub "${PLM_QT_STUB_DIR}/${framework}.framework/${framework}.tbd")
+            set_target_properties(${target} PROPERTIES IMPORTED_LOCATION_${config} "${stub}")
+            list(APPEND lines "${framework}\t${location}")
+        endforeach()
+    endforeach()
+    list(REMOVE_DUPLICATES lines)
+    list(JOIN lines "\n" text)
+    file(WRITE "${CMAKE_BINARY_DIR}/qt-stubs.txt" "${text}\n")
+endfunction()
+
+if(NOT PLM_QT_STUB_DIR)
+    message(FATAL_ERROR "StubQt.cmake needs PLM_QT_STUB_DIR, the folder of the Qt framework stubs")
+endif()
+cmake_language(DEFER DIRECTORY "${CMAKE_SOURCE_DIR}" CALL _plm_stub_qt_libraries)

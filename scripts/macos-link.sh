@@ -1,0 +1,96 @@
+#!/usr/bin/env bash
+# Links the five deliverables as x86-64 Mach-O files without a Mac, and reads them back:
+#   build-macos-link/PLM.app/Contents/{MacOS/plm-host, PlugIns/lib*.dylib,
+#                                      Helpers/NodeSetup.app/Contents/MacOS/NodeSetup}
+# The objects are the macOS compile stage's (build/macos-objects, scripts/macos-compile.py);
+# the archive and link commands are those CMake generates when the project is configured
+# for Darwin, run with LLVM's Mach-O linker (ld64.lld) against link stubs: macOS's
+# libSystem from zig, libc++ as /usr/lib/libc++.1.dylib and Qt's frameworks
+# (scripts/macos_stubs.py). No undefined symbol is allowed: a function that macOS, its
+# libc++ or Qt does not have fails the link and the linker names the object.
+#   scripts/macos-link.sh <zig binary> [build folder]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+zig="$(realpath "$1")"
+build="$(realpath "${2:-build}")"
+dir="$PWD/build-macos-link"
+started=$SECONDS
+export ZIG_GLOBAL_CACHE_DIR="${ZIG_GLOBAL_CACHE_DIR:-$build/tools/zig-cache}" ZIG_LOCAL_CACHE_DIR="${ZIG_LOCAL_CACHE_DIR:-$build/tools/zig-cache}"
+
+for tool in clang++ llvm-ar llvm-ranlib llvm-nm llvm-objdump nm c++filt ninja; do
+    command -v "$tool" >/dev/null || { echo "macos-link: $tool not found (scripts/install-deps.sh installs it)" >&2; exit 1; }
+done
+# clang's driver, with -fuse-ld=lld, runs the ld64.lld beside it and gives it the
+# -platform_version that lld wants.
+lld="$(dirname "$(realpath "$(command -v clang++)")")/ld64.lld"
+[ -x "$lld" ] || { echo "macos-link: $lld not found (Debian package lld)" >&2; exit 1; }
+[ -d "$build/macos-objects" ] || { echo "macos-link: $build/macos-objects is missing; run scripts/macos-compile.py first" >&2; exit 1; }
+
+# A fresh folder each time: what is linked is what this run made.
+rm -rf "$dir"
+mkdir -p "$dir/bin"
+
+# The compiler CMake's commands call. Compiling (CMake's checks) is zig's, as in the compile
+# stage, without the stub SDK, which has no headers; linking is Debian's clang driver for
+# x86-64 macOS with ld64.lld against the stub SDK (LIBRARY_PATH would add this machine's
+# folders).
+cat >"$dir/bin/c++" <<DRIVER
+#!/bin/sh
+for arg; do
+    if [ "\$arg" = -c ]; then
+        for arg; do
+            shift
+            case "\$arg" in -isysroot) skip=1 ;; *) [ -n "\${skip:-}" ] && skip= || set -- "\$@" "\$arg" ;; esac
+        done
+        exec "$zig" c++ -target x86_64-macos.13.0 "\$@"
+    fi
+done
+exec env -u LIBRARY_PATH clang++ --target=x86_64-apple-macos -stdlib=libc++ -fuse-ld=lld "\$@"
+DRIVER
+printf '#!/bin/sh\necho 15.0\n' >"$dir/bin/sw_vers"
+chmod +x "$dir/bin/c++" "$dir/bin/sw_vers"
+
+# The SDK the driver links against: zig's libSystem (macOS 13, the newest zig 0.11 has,
+# hence -platform_version macos <minimum> 13.0); libc++ and Qt follow (macos-link.py).
+zig_lib=$("$zig" env | python3 -c 'import json, sys; print(json.load(sys.stdin)["lib_dir"])')
+mkdir -p "$dir/sdk/usr/lib"
+cp "$zig_lib/libc/darwin/libSystem.13.tbd" "$dir/sdk/usr/lib/libSystem.tbd"
+printf '{"Version": "13.0", "CanonicalName": "macosx13.0", "MaximumDeploymentTarget": "13.0.99"}\n' \
+    >"$dir/sdk/SDKSettings.json"
+
+cat >"$dir/toolchain.cmake" <<TOOLCHAIN
+set(CMAKE_SYSTEM_NAME Darwin)
+set(CMAKE_SYSTEM_VERSION 24.0)
+set(CMAKE_SYSTEM_PROCESSOR x86_64)
+set(CMAKE_CXX_COMPILER "$dir/bin/c++")
+set(CMAKE_OSX_SYSROOT "$dir/sdk")
+set(CMAKE_AR "$(command -v llvm-ar)")
+set(CMAKE_RANLIB "$(command -v llvm-ranlib)")
+# CMake's checks stop at an object, and CMake is told which compiler made the objects
+# (zig 0.11 is clang 16) instead of finding out by linking.
+set(CMAKE_TRY_COMPILE_TARGET_TYPE STATIC_LIBRARY)
+set(CMAKE_CXX_COMPILER_ID_RUN TRUE)
+set(CMAKE_CXX_COMPILER_ID Clang)
+set(CMAKE_CXX_COMPILER_VERSION 16.0.6)
+set(CMAKE_CXX_STANDARD_COMPUTED_DEFAULT 17)
+set(CMAKE_CXX_EXTENSIONS_COMPUTED_DEFAULT ON)
+TOOLCHAIN
+
+# The link commands of the installed files: run paths as they ship, not the build tree's.
+PATH="$dir/bin:$PATH" cmake -S . -B "$dir" -G Ninja -Wno-dev \
+    -DCMAKE_TOOLCHAIN_FILE="$dir/toolchain.cmake" \
+    -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DCMAKE_CXX_COMPILER_LAUNCHER= \
+    -DCMAKE_BUILD_WITH_INSTALL_RPATH=ON \
+    -DBUILD_TESTING=OFF \
+    -DCMAKE_PROJECT_INCLUDE="$PWD/cmake/macos-link/StubQt.cmake" \
+    -DPLM_QT_STUB_DIR="$dir/qt" \
+    -DQt6_DIR=/usr/lib/x86_64-linux-gnu/cmake/Qt6 \
+    -DCMAKE_PREFIX_PATH=/usr/lib/x86_64-linux-gnu/cmake \
+    -DOPENGL_gl_LIBRARY=/System/Library/Frameworks/OpenGL.framework \
+    -DOPENGL_INCLUDE_DIR=/System/Library/Frameworks/OpenGL.framework/Headers \
+    >"$dir/configure.log" 2>&1 || { cat "$dir/configure.log"; echo "macos-link: configure for Darwin failed" >&2; exit 1; }
+
+scripts/macos-link.py "$zig" "$build" "$dir"
+scripts/macos-check-binaries.py "$dir"
+echo "macos-link: linked and checked in $((SECONDS - started)) s"
