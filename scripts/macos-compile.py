@@ -113,6 +113,8 @@ def select_units(build, manifest):
     database = build / "compile_commands.json"
     if not database.is_file():
         fail(f"{database} is missing; the build needs CMAKE_EXPORT_COMPILE_COMMANDS")
+    # One unit per object, not per source: a file built into two deliverables (with their own
+    # definitions and macOS versions) gets an object for each, and the link stage needs both.
     units = {}
     for entry in json.loads(database.read_text()):
         arguments = command_arguments(entry)
@@ -124,12 +126,8 @@ def select_units(build, manifest):
         folders = [f for f in manifest if relative.startswith(f + "/")]
         if not folders:
             continue
-        source = entry["file"]
-        # Each file once, for the lowest macOS version any of its targets needs.
         version = min(manifest[f] for f in folders)
-        if source in units and units[source][3] <= version:
-            continue
-        units[source] = (directory, arguments, relative, version)
+        units[relative] = (entry["file"], directory, arguments, relative, version)
     return units
 
 
@@ -143,12 +141,12 @@ def compile_unit(zig, source, directory, arguments, relative, version, scratch, 
                              stdin=subprocess.DEVNULL, capture_output=True, text=True,
                              errors="replace", timeout=COMPILE_TIME_LIMIT_S)
     except subprocess.TimeoutExpired:
-        return source, target, False, f"no result after {COMPILE_TIME_LIMIT_S} s"
+        return source, relative, target, False, f"no result after {COMPILE_TIME_LIMIT_S} s"
     if run.returncode != 0:
-        return source, target, False, run.stdout + run.stderr
+        return source, relative, target, False, run.stdout + run.stderr
     if not obj.is_file() or obj.read_bytes()[:4] != MACH_O_64_MAGIC:
-        return source, target, False, f"{obj} is not a 64-bit Mach-O object"
-    return source, target, True, run.stdout + run.stderr
+        return source, relative, target, False, f"{obj} is not a 64-bit Mach-O object"
+    return source, relative, target, True, run.stdout + run.stderr
 
 
 def main():
@@ -173,11 +171,11 @@ def main():
     started = time.monotonic()
     failed = []
     with concurrent.futures.ThreadPoolExecutor(max_workers=os.cpu_count() or 2) as pool:
-        jobs = [pool.submit(compile_unit, zig, source, *unit, scratch, environment)
-                for source, unit in sorted(units.items())]
+        jobs = [pool.submit(compile_unit, zig, *unit, scratch, environment)
+                for _, unit in sorted(units.items())]
         for job in concurrent.futures.as_completed(jobs):
-            source, target, ok, output = job.result()
-            name = os.path.relpath(source, build.parent)
+            source, relative, target, ok, output = job.result()
+            name = f"{os.path.relpath(source, build.parent)} ({relative})"
             if ok:
                 print(f"macos-compile: ok {name} ({target})")
                 if output.strip():
@@ -186,7 +184,7 @@ def main():
                 failed.append(name)
                 print(f"macos-compile: FAILED {name} ({target})\n{output.rstrip()}", file=sys.stderr)
     elapsed = time.monotonic() - started
-    print(f"macos-compile: {len(units) - len(failed)} of {len(units)} product files compiled for macOS "
+    print(f"macos-compile: {len(units) - len(failed)} of {len(units)} product objects compiled for macOS "
           f"in {elapsed:.0f} s")
     if failed:
         fail("these files do not compile for macOS:\n  " + "\n  ".join(sorted(failed)))
