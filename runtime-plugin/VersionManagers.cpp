@@ -65,13 +65,23 @@ QString newestInside(const QList<Installed>& installed, const Window& window)
     return {};
 }
 
-// The first line of a small text file, without a comment; "" when it cannot be read.
-QString firstLineOf(const QString& path, qint64 limit)
+// The start of a small text file of the user's; "" when it is not a plain file or cannot be
+// read. Only plain files are opened: opening a named pipe would wait for a writer, and the
+// host's thread with it.
+QByteArray startOfFile(const QString& path, qint64 limit)
 {
+    if (!QFileInfo(path).isFile())
+        return {};
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return {};
-    QString line = QString::fromUtf8(file.read(limit)).section(QLatin1Char('\n'), 0, 0);
+    return file.read(limit);
+}
+
+// The first line of a small text file, without a comment; "" when it cannot be read.
+QString firstLineOf(const QString& path, qint64 limit)
+{
+    QString line = QString::fromUtf8(startOfFile(path, limit)).section(QLatin1Char('\n'), 0, 0);
     return line.section(QLatin1Char('#'), 0, 0).trimmed();
 }
 
@@ -177,10 +187,9 @@ QString fnmCandidate(const Places& places, const Window& window)
 // The first version ~/.tool-versions names for nodejs; "" when none.
 QString toolVersionsNode(const QString& home)
 {
-    QFile file(home + QStringLiteral("/.tool-versions"));
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    const QStringList lines = QString::fromUtf8(file.read(kToolVersionsByteLimit)).split(QLatin1Char('\n'));
+    const QStringList lines =
+        QString::fromUtf8(startOfFile(home + QStringLiteral("/.tool-versions"), kToolVersionsByteLimit))
+            .split(QLatin1Char('\n'));
     for (const QString& line : lines) {
         const QStringList words = line.section(QLatin1Char('#'), 0, 0).simplified().split(QLatin1Char(' '));
         if (words.size() >= 2 && words[0] == QLatin1String("nodejs"))

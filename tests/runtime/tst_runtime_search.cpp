@@ -472,6 +472,9 @@ void RuntimeSearchTest::versionManagers_data()
     QTest::newRow("asdf: without .tool-versions, the newest")
         << noNvmFnm + "rm home/.tool-versions" << "home/.asdf/installs/nodejs/23.1.0/bin/node"
         << QStringList{"home/.asdf/installs/nodejs/23.1.0/bin/node"};
+    QTest::newRow("asdf: a named pipe for .tool-versions is not waited on; the newest")
+        << noNvmFnm + "rm home/.tool-versions\nmkfifo home/.tool-versions" << "home/.asdf/installs/nodejs/23.1.0/bin/node"
+        << QStringList{"home/.asdf/installs/nodejs/23.1.0/bin/node"};
     QTest::newRow("mise: the newest, under its full name") << noNvmFnm + "rm -r home/.asdf" << mise << QStringList{mise};
     QTest::newRow("volta: the newest") << noNvmFnm + "rm -r home/.asdf home/.local/share/mise"
                                        << "home/.volta/tools/image/node/22.7.0/bin/node"
