@@ -51,10 +51,14 @@ QString findOnSearchPath(const QString& name)
 bool readAnswerUntilFinished(QProcess& process, int timeoutMs, QByteArray& answer)
 {
     const QDeadlineTimer deadline(timeoutMs);
+    // Read through one fixed buffer: a fresh array per chunk would be an allocation for each
+    // piece of a flood, where copying out lets the process reuse its own buffer.
+    char buffer[4096];
     for (;;) {
-        const QByteArray chunk = process.readAll();
-        if (answer.size() < RuntimeVersion::kFirstLineByteLimit && !answer.contains('\n'))
-            answer += chunk.first(qMin(chunk.size(), RuntimeVersion::kFirstLineByteLimit - answer.size()));
+        for (qint64 got; (got = process.read(buffer, sizeof buffer)) > 0;) {
+            if (answer.size() < RuntimeVersion::kFirstLineByteLimit && !answer.contains('\n'))
+                answer.append(buffer, qMin(got, qint64(RuntimeVersion::kFirstLineByteLimit - answer.size())));
+        }
         if (process.state() == QProcess::NotRunning)
             return true;
         if (deadline.hasExpired())

@@ -405,6 +405,11 @@ void RuntimeSearchTest::endlessOutputIsNotKept()
     QVERIFY(!RuntimeSearch::systemRuntimeRespondsToVersion(program, Kind::Node, kEngineWindows.node, {2000, 2000}));
     const qint64 grown = peakMemoryKiB() - before;
     QCOMPARE(capture.texts(QtInfoMsg), QStringList{"[RuntimeJS] version probe timeout: " + program});
+#if defined(__SANITIZE_ADDRESS__)
+    // AddressSanitizer holds freed memory back (its quarantine), so the peak would measure
+    // the sanitizer, not the probe; the normal build measures it.
+    QSKIP("AddressSanitizer keeps freed memory, so the peak says nothing about the probe here");
+#endif
     QVERIFY2(grown < 32 * 1024, qPrintable(QStringLiteral("the probe grew by %1 KiB").arg(grown)));
 }
 
