@@ -52,11 +52,8 @@ private slots:
 
 void RuntimeProvisioningNamespaceTest::provisionStartsTheHelperAndQuits()
 {
-    const ProgramRun probe = runWithTimeLimit(QStringLiteral("unshare"), {QStringLiteral("-m"), QStringLiteral("--propagation"),
-                                                                          QStringLiteral("private"), QStringLiteral("true")});
-    if (probe.code() != 0)
-        QSKIP(qPrintable(QStringLiteral("unshare -m is not permitted here: ")
-                         + (probe.finished ? probe.errText().trimmed() : QStringLiteral("did not finish"))));
+    if (const QString refusal = privateMountNamespaceRefusal(); !refusal.isEmpty())
+        QSKIP(qPrintable(refusal));
 
     QTemporaryDir t;
     QVERIFY(QDir().mkdir(t.filePath(QStringLiteral("layers"))));

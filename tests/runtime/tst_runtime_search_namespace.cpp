@@ -47,11 +47,8 @@ private slots:
 
 void RuntimeSearchNamespaceTest::oldNodeAtAFixedPathIsPassedOver()
 {
-    const ProgramRun probe = runWithTimeLimit(QStringLiteral("unshare"), {QStringLiteral("-m"), QStringLiteral("--propagation"),
-                                                                          QStringLiteral("private"), QStringLiteral("true")});
-    if (probe.code() != 0)
-        QSKIP(qPrintable(QStringLiteral("unshare -m is not permitted here: ")
-                         + (probe.finished ? probe.errText().trimmed() : QStringLiteral("did not finish"))));
+    if (const QString refusal = privateMountNamespaceRefusal(); !refusal.isEmpty())
+        QSKIP(qPrintable(refusal));
 
     // A version below the build's minimum, and the minimum itself.
     const QVersionNumber minimum = QVersionNumber::fromString(QStringLiteral(PLM_NODE_MIN_VERSION));

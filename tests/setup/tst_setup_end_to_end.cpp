@@ -49,9 +49,8 @@ class SetupEndToEndTest : public QObject
             if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty())
                 return QStringLiteral("%1 is not installed (Debian packages xvfb and xdotool)").arg(QLatin1String(tool));
         }
-        if (QProcess::execute(QStringLiteral("unshare"), {QStringLiteral("-m"), QStringLiteral("--propagation"), QStringLiteral("private"),
-                                                          QStringLiteral("true")}) != 0)
-            return QStringLiteral("unshare -m is not permitted here, so the fixed program paths cannot be replaced");
+        if (const QString refusal = privateMountNamespaceRefusal(); !refusal.isEmpty())
+            return refusal + QStringLiteral(", so the fixed program paths cannot be replaced");
         return QString();
     }
 
@@ -82,12 +81,6 @@ class SetupEndToEndTest : public QObject
         options.timeoutMs = 180000;
         options.workingDirectory = workingDirectory;
         return runProgram(program, arguments, options);
-    }
-
-    bool mountNamespacesAllowed() const
-    {
-        return QProcess::execute(QStringLiteral("unshare"), {QStringLiteral("-m"), QStringLiteral("--propagation"),
-                                                             QStringLiteral("private"), QStringLiteral("true")}) == 0;
     }
 
     QStringList expectedStart(const QString& tempDir, bool dryRun) const
@@ -161,7 +154,7 @@ private slots:
         const QString missing = missingTools();
         if (!missing.isEmpty())
             QSKIP(qPrintable(missing));
-        if (!mountNamespacesAllowed())
+        if (!privateMountNamespaceRefusal().isEmpty())
             QSKIP("unshare -m is not permitted here, so no small disk can be mounted");
 
         LocalHttpServer server;

@@ -44,9 +44,8 @@ private slots:
     {
         if (::geteuid() != 0)
             QSKIP("the command runs as root, and this test is not root");
-        if (QProcess::execute(QStringLiteral("unshare"), {QStringLiteral("-m"), QStringLiteral("--propagation"),
-                                                          QStringLiteral("private"), QStringLiteral("true")}) != 0)
-            QSKIP("unshare -m is not permitted here, so /usr/sbin cannot carry the stand-ins");
+        if (const QString refusal = privateMountNamespaceRefusal(); !refusal.isEmpty())
+            QSKIP(qPrintable(refusal + QStringLiteral(", so /usr/sbin cannot carry the stand-ins")));
     }
 
     void afterTheChecks_data()

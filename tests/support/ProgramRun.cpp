@@ -23,3 +23,17 @@ ProgramRun runProgram(const QString& program, const QStringList& args, const Pro
     run.err = process.readAllStandardError();
     return run;
 }
+
+QString privateMountNamespaceRefusal()
+{
+    ProgramOptions options;
+    options.timeoutMs = 30000;
+    const ProgramRun probe = runProgram(QStringLiteral("unshare"),
+                                        {QStringLiteral("-m"), QStringLiteral("--propagation"), QStringLiteral("private"),
+                                         QStringLiteral("true")},
+                                        options);
+    if (probe.code() == 0)
+        return {};
+    return QStringLiteral("unshare -m is not permitted here: ")
+         + (probe.finished ? probe.errText().trimmed() : QStringLiteral("it did not finish"));
+}

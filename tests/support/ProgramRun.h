@@ -44,6 +44,10 @@ struct ProgramOptions
 // Runs a program to its end (or its time-out) and collects how it ended and what it wrote.
 ProgramRun runProgram(const QString& program, const QStringList& args, const ProgramOptions& options = {});
 
+// Why this process cannot make a private mount namespace (unshare -m), or "" when it can.
+// Tests that replace fixed system paths skip with this reason.
+QString privateMountNamespaceRefusal();
+
 #ifdef PLM_HOST_EXE
 // The stand-in host built in this tree. Inline: the host's path is given to each test, not to
 // the support library.
