@@ -22,19 +22,8 @@ printf '#!/bin/sh\nexec "%s" c++ -target x86_64-macos.13.0 "$@"\n' "$zig" >"$dir
 printf '#!/bin/sh\necho 15.0\n' >"$dir/bin/sw_vers"
 chmod +x "$dir/bin/c++" "$dir/bin/sw_vers"
 cat >"$dir/toolchain.cmake" <<TOOLCHAIN
-set(CMAKE_SYSTEM_NAME Darwin)
-set(CMAKE_SYSTEM_VERSION 24.0)
-set(CMAKE_SYSTEM_PROCESSOR x86_64)
 set(CMAKE_CXX_COMPILER "$dir/bin/c++")
-# Compiler checks stop at an object: linking would need Qt built for macOS, and zig would
-# first build libc++ for macOS, minutes on a fresh machine. For the same reason CMake is
-# told which compiler this is (zig 0.11 is clang 16) instead of finding out by linking.
-set(CMAKE_TRY_COMPILE_TARGET_TYPE STATIC_LIBRARY)
-set(CMAKE_CXX_COMPILER_ID_RUN TRUE)
-set(CMAKE_CXX_COMPILER_ID Clang)
-set(CMAKE_CXX_COMPILER_VERSION 16.0.6)
-set(CMAKE_CXX_STANDARD_COMPUTED_DEFAULT 17)
-set(CMAKE_CXX_EXTENSIONS_COMPUTED_DEFAULT ON)
+include("$PWD/cmake/MacosZigToolchain.cmake")
 TOOLCHAIN
 
 # Debian's Qt packages stand in for Qt's macOS ones; its Gui package asks for the OpenGL

@@ -59,21 +59,11 @@ printf '{"Version": "13.0", "CanonicalName": "macosx13.0", "MaximumDeploymentTar
     >"$dir/sdk/SDKSettings.json"
 
 cat >"$dir/toolchain.cmake" <<TOOLCHAIN
-set(CMAKE_SYSTEM_NAME Darwin)
-set(CMAKE_SYSTEM_VERSION 24.0)
-set(CMAKE_SYSTEM_PROCESSOR x86_64)
 set(CMAKE_CXX_COMPILER "$dir/bin/c++")
 set(CMAKE_OSX_SYSROOT "$dir/sdk")
 set(CMAKE_AR "$(command -v llvm-ar)")
 set(CMAKE_RANLIB "$(command -v llvm-ranlib)")
-# CMake's checks stop at an object, and CMake is told which compiler made the objects
-# (zig 0.11 is clang 16) instead of finding out by linking.
-set(CMAKE_TRY_COMPILE_TARGET_TYPE STATIC_LIBRARY)
-set(CMAKE_CXX_COMPILER_ID_RUN TRUE)
-set(CMAKE_CXX_COMPILER_ID Clang)
-set(CMAKE_CXX_COMPILER_VERSION 16.0.6)
-set(CMAKE_CXX_STANDARD_COMPUTED_DEFAULT 17)
-set(CMAKE_CXX_EXTENSIONS_COMPUTED_DEFAULT ON)
+include("$PWD/cmake/MacosZigToolchain.cmake")
 TOOLCHAIN
 
 # The link commands of the installed files: run paths as they ship, not the build tree's.
