@@ -32,6 +32,7 @@
 #include <cstring>
 #include <ctime>
 #include <memory>
+#include <vector>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -141,6 +142,7 @@ private slots:
     void check_data();
     void check();
     void checkTimeOutEndsEverythingTheEngineStarted();
+    void checkKeepsTheAnswerOfAnEngineThatEndsAtOnce();
     void repair_data();
     void repair();
     void repairFollowsNoLink_data();
@@ -289,6 +291,44 @@ void EngineUpdateTest::checkTimeOutEndsEverythingTheEngineStarted()
     QCOMPARE(bash.errText().trimmed(), QStringLiteral("The engine did not answer within 2 seconds."));
     QVERIFY2(isNumber && child > 0, "the engine did not start its child");
     QTRY_VERIFY2_WITH_TIMEOUT(hasEnded(child), "the engine's child outlived the check", 10000);
+}
+
+// The watchdog is stopped as soon as the engine has ended, often before it has dropped the
+// traps it inherited; the clean-up it then runs must not take the answer away. The window
+// is short, so many checks run side by side to hit it.
+void EngineUpdateTest::checkKeepsTheAnswerOfAnEngineThatEndsAtOnce()
+{
+    QTemporaryDir root;
+    writeExecutable(root.filePath(QStringLiteral("quarn2")), "#!/bin/sh\necho 2025.06.30\n", kRunnable);
+    const QString temp = root.filePath(QStringLiteral("tmp"));
+    QVERIFY(QDir().mkpath(temp));
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("TMPDIR"), temp);
+
+    constexpr int kSideBySide = 8;
+    constexpr int kRounds = 20;
+    QStringList wrong;
+    for (int round = 0; round < kRounds; ++round) {
+        std::vector<std::unique_ptr<QProcess>> checks;
+        for (int i = 0; i < kSideBySide; ++i) {
+            auto& check = checks.emplace_back(std::make_unique<QProcess>());
+            check->setProcessEnvironment(environment);
+            check->start(QStringLiteral("/bin/bash"), {QStringLiteral("-c"), m_check, QStringLiteral("bash"), root.path()});
+        }
+        for (auto& check : checks) {
+            if (!check->waitForFinished(30000)) {
+                check->kill();
+                check->waitForFinished();
+                QFAIL("the check kept waiting for the engine");
+            }
+            const QString said = QString::fromUtf8(check->readAllStandardOutput() + check->readAllStandardError()).trimmed();
+            if (check->exitCode() != 0 || said != QLatin1String("2025.06.30"))
+                wrong << said;
+        }
+    }
+    QVERIFY2(wrong.isEmpty(), qPrintable(QStringLiteral("%1 of %2 checks failed a working engine; the first said: %3")
+                                             .arg(wrong.size()).arg(kSideBySide * kRounds).arg(wrong.value(0))));
+    QCOMPARE(leftInFolder(temp), QStringList());
 }
 
 void EngineUpdateTest::repair_data()

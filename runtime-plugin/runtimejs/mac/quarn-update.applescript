@@ -28,7 +28,15 @@ if [ ! -f quarn2 ] || [ ! -x quarn2 ]; then
 	exit 1
 fi
 answer= late=
-trap '/bin/rm -f \"$answer\" \"$late\"' EXIT
+# Only this shell removes the files. A background job killed before it has dropped the
+# traps it inherited runs this one too, and would take the engine's answer with it; $$
+# is this shell's number in every subshell, so a child is asked whose child it is.
+cleanup() {
+	if [ \"$(exec /bin/sh -c 'echo $PPID')\" = \"$$\" ]; then
+		/bin/rm -f \"$answer\" \"$late\"
+	fi
+}
+trap cleanup EXIT
 if ! answer=$(/usr/bin/mktemp \"${TMPDIR:-/tmp}/quarn2-check.XXXXXX\") || ! late=$(/usr/bin/mktemp \"${TMPDIR:-/tmp}/quarn2-late.XXXXXX\"); then
 	echo 'No temporary file could be made for the engine check.' >&2
 	exit 1
