@@ -293,9 +293,10 @@ void EngineUpdateTest::checkTimeOutEndsEverythingTheEngineStarted()
     QTRY_VERIFY2_WITH_TIMEOUT(hasEnded(child), "the engine's child outlived the check", 10000);
 }
 
-// The watchdog is stopped as soon as the engine has ended, often before it has dropped the
-// traps it inherited; the clean-up it then runs must not take the answer away. The window
-// is short, so many checks run side by side to hit it.
+// An engine that ends at once: the watchdog is then stopped before it has dropped the traps
+// it inherited, and bash may report the engine's job as done. Neither may change what the
+// check says (the version, and nothing else) or leave a file behind. The windows are short,
+// so many checks run side by side to hit them.
 void EngineUpdateTest::checkKeepsTheAnswerOfAnEngineThatEndsAtOnce()
 {
     QTemporaryDir root;

@@ -43,22 +43,26 @@ if ! answer=$(/usr/bin/mktemp \"${TMPDIR:-/tmp}/quarn2-check.XXXXXX\") || ! late
 fi
 limit=${ENGINE_CHECK_TIME:-30}
 # Started with job control, the engine and the watchdog each lead a process group of
-# their own. Job control is off again before the group ends: left on, bash would report
-# each job's end on standard error, which the alert quotes, and forget its exit status.
+# their own. Job control is off again before either is waited for: left on, bash would
+# forget the engine's exit status. Bash may still report a job's end (\"[1]+ Done\"),
+# from this shell or from the watchdog before its own redirections apply, so the whole
+# section writes its standard error, which the alert quotes, to /dev/null, and `jobs`
+# takes any report still pending before it ends.
 # The watchdog marks the time-out before it kills, so the verdict does not depend on
 # which of the two ends first; once it is waited for, the mark is final.
 {
 	set -m
 	./quarn2 --version </dev/null >\"$answer\" 2>&1 &
 	engine=$!
-	(/bin/sleep \"$limit\"; echo late >\"$late\"; kill -9 -- -\"$engine\") >/dev/null 2>&1 &
+	(/bin/sleep \"$limit\"; echo late >\"$late\"; kill -9 -- -\"$engine\") >/dev/null &
 	watchdog=$!
 	set +m
-}
-wait \"$engine\" 2>/dev/null
-rc=$?
-kill -- -\"$watchdog\" 2>/dev/null
-wait \"$watchdog\" 2>/dev/null
+	wait \"$engine\"
+	rc=$?
+	kill -- -\"$watchdog\"
+	wait \"$watchdog\"
+	jobs >/dev/null
+} 2>/dev/null
 out=$(/usr/bin/head -c 65536 \"$answer\")
 if [ -s \"$late\" ]; then
 	echo \"The engine did not answer within $limit seconds.\" >&2
