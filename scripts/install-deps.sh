@@ -14,6 +14,7 @@ packages=(
     clang clang-tidy libclang-rt-14-dev
     lld llvm
     libssl-dev openssl
+    ccache libxml2-utils
 )
 
 missing=()
