@@ -288,14 +288,15 @@ Pick nvmCandidate(const Places& places, const Window& window)
     });
 }
 
-// The release folder name ("v22.12.0") among the parts of a path, from its end.
-QString releaseNameIn(const QString& path)
+// The release a folder of fnm's is: ".../node-versions/v22.12.0/installation" -> "v22.12.0";
+// "" for any other folder.
+QString fnmReleaseOf(const QString& folder)
 {
-    const QStringList parts = path.split(QLatin1Char('/'));
-    for (auto part = parts.crbegin(); part != parts.crend(); ++part)
-        if (part->startsWith(QLatin1Char('v')) && startsWithDigit(QStringView(*part).sliced(1)))
-            return *part;
-    return {};
+    const QFileInfo installation(folder);
+    if (installation.fileName() != QLatin1String("installation"))
+        return {};
+    const QString name = QFileInfo(installation.path()).fileName();
+    return name.startsWith(QLatin1Char('v')) && startsWithDigit(QStringView(name).sliced(1)) ? name : QString();
 }
 
 // One fnm folder: the release its default alias links to ("node-versions/v22.12.0/installation"),
@@ -311,7 +312,7 @@ Pick fnmIn(const QString& dir, const Window& window)
     const QString target = QFileInfo(alias).canonicalFilePath();
     if (target.isEmpty())
         return passedOver(QStringLiteral("default leads nowhere"), installed, versions, window);
-    const QString name = releaseNameIn(target);
+    const QString name = fnmReleaseOf(target);
     if (name.isEmpty())
         return passedOver(QStringLiteral("default leads to %1, which is no release folder").arg(target), installed, versions, window);
     if (!RuntimeVersion::prefixMayBeInside(RuntimeVersion::partsOf(QStringView(name).sliced(1)), window))
