@@ -378,9 +378,7 @@ Pick asdfIn(const QString& installs, const QString& toolVersions, const Window& 
 
 Pick asdfCandidate(const Places& places, const Window& window)
 {
-    if (places.home.isEmpty())
-        return {};
-    const QString toolVersions = places.home + QStringLiteral("/.tool-versions");
+    const QString toolVersions = under(places.home, ".tool-versions");  // "" without a home: none
     const QStringList dirs = folders({under(places.asdfDataDir, "installs/nodejs"), under(places.home, ".asdf/installs/nodejs")});
     return firstOf(dirs, [&](const QString& installs) {
         return exists(installs) ? std::optional(asdfIn(installs, toolVersions, window)) : std::nullopt;
