@@ -20,17 +20,22 @@ const HostCommand* find(const QString& name)
     return it == commands.end() ? nullptr : &*it;
 }
 
+QString usageText()
+{
+    auto commands = all();
+    std::sort(commands.begin(), commands.end(),
+              [](const HostCommand& a, const HostCommand& b) { return a.name < b.name; });
+    QString text = QStringLiteral("usage:\n  plm-host --help\n");
+    for (const HostCommand& c : commands)
+        text += QStringLiteral("  plm-host %1%2%3\n").arg(c.name, c.usage.isEmpty() ? QString() : QStringLiteral(" "), c.usage);
+    return text;
+}
+
 int usageError(const QString& why)
 {
     if (!why.isEmpty())
         std::fprintf(stderr, "plm-host: %s\n", qPrintable(why));
-    auto commands = all();
-    std::sort(commands.begin(), commands.end(),
-              [](const HostCommand& a, const HostCommand& b) { return a.name < b.name; });
-    std::fprintf(stderr, "usage:\n");
-    for (const HostCommand& c : commands)
-        std::fprintf(stderr, "  plm-host %s%s%s\n", qPrintable(c.name), c.usage.isEmpty() ? "" : " ",
-                     qPrintable(c.usage));
+    std::fprintf(stderr, "%s", qPrintable(usageText()));
     return kExitUsage;
 }
 

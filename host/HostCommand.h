@@ -17,7 +17,9 @@ struct HostCommand
 namespace HostCommands {
 QList<HostCommand>& all();
 const HostCommand* find(const QString& name);
-// Prints the usage of every command to standard error; returns the exit code for bad usage.
+// The usage of every command, one line each, after a "usage:" line.
+QString usageText();
+// Prints why and the usage to standard error; returns the exit code for bad usage.
 int usageError(const QString& why);
 
 struct Registrar

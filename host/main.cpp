@@ -4,6 +4,7 @@
 #include "PluginHost.h"
 
 #include <QApplication>
+#include <QCommandLineParser>
 
 #include <cstdio>
 
@@ -28,12 +29,26 @@ int main(int argc, char* argv[])
     QCoreApplication::setApplicationName(QStringLiteral("Pelmora"));
     QCoreApplication::setApplicationVersion(QStringLiteral(PLM_HOST_VERSION));
 
-    if (args.isEmpty())
+    // Options before the command are the host's own; everything from the command on is the
+    // command's, which parses it itself.
+    QCommandLineParser parser;
+    parser.setOptionsAfterPositionalArgumentsMode(QCommandLineParser::ParseAsPositionalArguments);
+    const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")}, QStringLiteral("Prints the commands."));
+    parser.addOption(help);
+    parser.addPositionalArgument(QStringLiteral("command"), QStringLiteral("What to do."));
+    if (!parser.parse(QStringList{QStringLiteral("plm-host")} + args))
+        return HostCommands::usageError(parser.errorText());
+    if (parser.isSet(help)) {
+        std::printf("%s", qPrintable(HostCommands::usageText()));
+        return kExitOk;
+    }
+    const QStringList words = parser.positionalArguments();
+    if (words.isEmpty())
         return HostCommands::usageError(QStringLiteral("no command given"));
-    const HostCommand* command = HostCommands::find(args.first());
+    const HostCommand* command = HostCommands::find(words.first());
     if (!command)
-        return HostCommands::usageError(QStringLiteral("unknown command: %1").arg(args.first()));
+        return HostCommands::usageError(QStringLiteral("unknown command: %1").arg(words.first()));
 
     PluginHost host(PluginHost::bundlePluginDir());
-    return command->run(host, args.mid(1));
+    return command->run(host, words.mid(1));
 }

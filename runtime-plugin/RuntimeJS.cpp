@@ -17,12 +17,13 @@ bool g_jsRuntimeCached = false;
 
 const QStringList& macNodeFallbacks()
 {
-    // Where the usual macOS installers put Node.js, when the host's search path misses it.
-    static const QStringList kMacNodeFallbacks = {
-        QStringLiteral("/opt/homebrew/bin/node"),
-        QStringLiteral("/usr/local/bin/node"),
-        QStringLiteral("/opt/local/bin/node"),
-    };
+    // Built once, on first use, from the product's fixed paths.
+    static const QStringList kMacNodeFallbacks = [] {
+        QStringList paths;
+        for (const char* path : RuntimeConstants::kMacNodeFallbackPaths)
+            paths.append(QString::fromLatin1(path));
+        return paths;
+    }();
     return kMacNodeFallbacks;
 }
 
@@ -56,7 +57,8 @@ QString RuntimeJS::availableRuntime()
         return g_jsRuntimeCache;
     RuntimeSearch::Setup setup;
     setup.nodeFallbacks = macNodeFallbacks();
-    setup.managers = VersionManagers::Places::fromEnvironment(RuntimeConstants::kHomebrewOptDirs);
+    setup.managers = VersionManagers::Places::fromEnvironment(RuntimeConstants::kHomebrewOptDirs,
+                                                               RuntimeConstants::kMiseSharedInstallDirs);
     g_jsRuntimeCache = RuntimeSearch::findRuntime(setup);
     g_jsRuntimeCached = true;
     return g_jsRuntimeCache;

@@ -135,7 +135,10 @@ QString resolveNodeRuntime(const Setup& setup)
             return fallback;
     }
     // Each manager's folders are read only now, once the usual places have nothing.
-    const QList<VersionManagers::Candidate> managed = VersionManagers::candidates(setup.managers, setup.windows.node);
+    const VersionManagers::Findings found = VersionManagers::look(setup.managers, setup.windows.node);
+    for (const QString& note : found.notes)
+        infoLine() << "[RuntimeJS]" << note;
+    const QList<VersionManagers::Candidate>& managed = found.candidates;
     for (qsizetype i = 0; i < managed.size() && i < kManagerProbeLimit; ++i) {
         if (systemRuntimeRespondsToVersion(managed[i].program, Kind::Node, setup.windows.node, setup.limits))
             return managed[i].program;

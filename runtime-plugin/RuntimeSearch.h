@@ -43,7 +43,8 @@ bool systemRuntimeRespondsToVersion(const QString& program, RuntimeVersion::Kind
                                     const RuntimeVersion::Window& window, const ProbeLimits& limits = {});
 
 // Node.js on the search path, else the first of the fallbacks that is an executable regular
-// file and answers the probe, else one of the version managers'. Returns its path, or "".
+// file and answers the probe, else one of the version managers' (whose reasons for giving
+// nothing, or for passing over their default, are logged first). Returns its path, or "".
 QString resolveNodeRuntime(const Setup& setup);
 
 // Node.js as above; else "deno" or "bun" (bare names) from the search path; else "".

@@ -1,11 +1,14 @@
 #include "VersionManagers.h"
 
+#include "SmallFileRead.h"
+
 #include <QDir>
 #include <QDirIterator>
-#include <QFile>
 #include <QFileInfo>
+#include <QSet>
 
 #include <algorithm>
+#include <optional>
 
 namespace VersionManagers {
 
@@ -13,10 +16,11 @@ namespace {
 
 using RuntimeVersion::Parts;
 using RuntimeVersion::Window;
+using SmallFileRead::FinalLink;
 
 // Bounds on what is read from the user's folders: far above any real installation.
 constexpr int kFolderEntryLimit = 1000;
-constexpr qint64 kAliasByteLimit = 256;
+constexpr qint64 kAliasByteLimit = 4096;
 constexpr qint64 kToolVersionsByteLimit = qint64(64) * 1024;
 // nvm's default may name an alias that names another ("lts/*" -> "lts/jod" -> "v22.11.0").
 constexpr int kAliasHopLimit = 4;
@@ -27,7 +31,16 @@ struct Installed
 {
     Parts parts;
     QString name;
-    QString dir;
+    QString dir;  // the release's folder, holding bin/node
+};
+
+// What one manager gave: a program or none, and why its default was passed over or it gave
+// nothing ("" when there is nothing to say).
+struct Pick
+{
+    QString program;
+    QString note;
+    bool final = false;  // the manager's own answer is "none" ("system"): look no further
 };
 
 bool startsWithDigit(QStringView text)
@@ -35,9 +48,30 @@ bool startsWithDigit(QStringView text)
     return !text.isEmpty() && text[0] >= u'0' && text[0] <= u'9';
 }
 
+bool exists(const QString& path)
+{
+    return QFileInfo::exists(path) || QFileInfo(path).isSymLink();
+}
+
+// The non-empty folders, each once, in order.
+QStringList folders(std::initializer_list<QString> candidates)
+{
+    QStringList result;
+    for (const QString& dir : candidates)
+        if (!dir.isEmpty() && !result.contains(dir))
+            result.append(dir);
+    return result;
+}
+
+QString under(const QString& base, const char* relative)
+{
+    return base.isEmpty() ? QString() : base + QLatin1Char('/') + QLatin1String(relative);
+}
+
 // The version folders of dir whose names (after `prefix`, e.g. "v" or "node@") start with a
 // number, newest first; folders of the same version keep the order they were found in.
-QList<Installed> installedVersions(const QString& dir, const QString& prefix)
+// `release` is the part of a version folder that holds bin/node ("" or "/installation").
+QList<Installed> installedVersions(const QString& dir, const QString& prefix, const QString& release = {})
 {
     QList<Installed> found;
     QDirIterator it(dir, {prefix + QLatin1Char('*')}, QDir::Dirs | QDir::NoDotAndDotDot);
@@ -46,7 +80,7 @@ QList<Installed> installedVersions(const QString& dir, const QString& prefix)
         const QString name = it.fileName();
         const QStringView version = QStringView(name).sliced(prefix.size());
         if (startsWithDigit(version))
-            found.append({RuntimeVersion::partsOf(version), name, path});
+            found.append({RuntimeVersion::partsOf(version), name, path + release});
     }
     std::stable_sort(found.begin(), found.end(), [](const Installed& a, const Installed& b) {
         return RuntimeVersion::compare(a.parts, b.parts) > 0;
@@ -65,24 +99,53 @@ QString newestInside(const QList<Installed>& installed, const Window& window)
     return {};
 }
 
-// The start of a small text file of the user's; "" when it is not a plain file or cannot be
-// read. Only plain files are opened: opening a named pipe would wait for a writer, and the
-// host's thread with it.
-QByteArray startOfFile(const QString& path, qint64 limit)
+QString nothingInside(const QString& where, const Window& window)
 {
-    if (!QFileInfo(path).isFile())
-        return {};
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    return file.read(limit);
+    return QStringLiteral("nothing in %1 is inside the window (the engine needs %2)").arg(where, RuntimeVersion::needs(window));
 }
 
-// The first line of a small text file, without a comment; "" when it cannot be read.
-QString firstLineOf(const QString& path, qint64 limit)
+// A default passed over for `reason`: the newest inside the window instead, and the note says so.
+Pick passedOver(const QString& reason, const QList<Installed>& installed, const QString& where, const Window& window)
 {
-    QString line = QString::fromUtf8(startOfFile(path, limit)).section(QLatin1Char('\n'), 0, 0);
-    return line.section(QLatin1Char('#'), 0, 0).trimmed();
+    const QString program = newestInside(installed, window);
+    if (!program.isEmpty())
+        return {program, reason + QStringLiteral("; taking the newest inside the window")};
+    return {{}, reason + QStringLiteral("; ") + nothingInside(where, window)};
+}
+
+// No default to follow: the newest inside the window, and a note only when there is none.
+Pick newest(const QList<Installed>& installed, const QString& where, const Window& window)
+{
+    const QString program = newestInside(installed, window);
+    return {program, program.isEmpty() ? nothingInside(where, window) : QString()};
+}
+
+QString outsideTheWindow(const Window& window)
+{
+    return QStringLiteral("outside the window (the engine needs %1)").arg(RuntimeVersion::needs(window));
+}
+
+// The first pick of the folders, tried in order (pickIn gives nullopt for a folder the manager
+// does not use); else the note of the first that gave nothing.
+template <typename PickIn>
+Pick firstOf(const QStringList& dirs, PickIn pickIn)
+{
+    QString note;
+    for (const QString& dir : dirs) {
+        const std::optional<Pick> pick = pickIn(dir);
+        if (!pick)
+            continue;
+        if (!pick->program.isEmpty() || pick->final)
+            return *pick;
+        if (note.isEmpty())
+            note = pick->note;
+    }
+    return {{}, note};
+}
+
+bool hasEither(const QString& dir, const char* first, const char* second)
+{
+    return exists(under(dir, first)) || exists(under(dir, second));
 }
 
 bool isVersionPrefix(QStringView text)
@@ -100,97 +163,188 @@ bool startsWith(const Parts& parts, const Parts& prefix)
     return parts.size() >= prefix.size() && std::equal(prefix.begin(), prefix.end(), parts.begin());
 }
 
+// An nvm alias file read as nvm reads it: the first line that is not blank once a "#" comment
+// is removed, without blanks at its end.
+QString nvmAliasValue(const QByteArray& content)
+{
+    for (const QString& line : QString::fromUtf8(content).split(QLatin1Char('\n'))) {
+        QString value = line.section(QLatin1Char('#'), 0, 0);
+        while (!value.isEmpty() && value.back().isSpace())
+            value.chop(1);
+        if (!value.isEmpty())
+            return value;
+    }
+    return {};
+}
+
 // nvm's default alias, followed through the alias files.
 struct NvmDefault
 {
-    enum Kind { None, Newest, Prefix, Broken } kind;
+    enum Kind { Missing, System, Newest, Prefix, Broken } kind = Missing;
+    QString first;  // what the default file says
+    QString last;  // what the last alias file read says
     Parts prefix;
+    QString problem;  // Broken: why
 };
 
 NvmDefault nvmDefault(const QString& nvmDir)
 {
+    NvmDefault result;
+    const auto broken = [&result](const QString& problem) {
+        result.kind = NvmDefault::Broken;
+        result.problem = problem;
+        return result;
+    };
+    QSet<QString> seen;
     QString name = QStringLiteral("default");
     for (int hop = 0; hop <= kAliasHopLimit; ++hop) {
-        const QString file = nvmDir + QStringLiteral("/alias/") + name;
-        if (!QFileInfo(file).isFile())
-            return {hop == 0 ? NvmDefault::Newest : NvmDefault::Broken, {}};
-        QString value = firstLineOf(file, kAliasByteLimit);
-        if (value == QLatin1String("system"))
-            return {NvmDefault::None, {}};
-        if (value == QLatin1String("node") || value == QLatin1String("stable"))
-            return {NvmDefault::Newest, {}};
+        if (seen.contains(name))
+            return broken(QStringLiteral("the aliases go round in a loop at \"%1\"").arg(name));
+        seen.insert(name);
+        QString why;
+        const std::optional<QByteArray> content =
+            SmallFileRead::read(nvmDir + QStringLiteral("/alias/") + name, kAliasByteLimit, FinalLink::Refuse, &why);
+        if (!content) {
+            if (hop == 0 && why == QLatin1String("does not exist"))
+                return result;  // Missing
+            return broken(QStringLiteral("alias file \"%1\" %2").arg(name, why));
+        }
+        QString value = nvmAliasValue(*content);
+        if (hop == 0)
+            result.first = value;
+        result.last = value;
+        if (value == QLatin1String("system")) {
+            result.kind = NvmDefault::System;
+            return result;
+        }
+        if (value == QLatin1String("node") || value == QLatin1String("stable")) {
+            result.kind = NvmDefault::Newest;
+            return result;
+        }
         if (value.startsWith(QLatin1Char('v')) && startsWithDigit(QStringView(value).sliced(1)))
             value.remove(0, 1);
-        if (isVersionPrefix(value))
-            return {NvmDefault::Prefix, RuntimeVersion::partsOf(value)};
+        if (isVersionPrefix(value)) {
+            result.kind = NvmDefault::Prefix;
+            result.prefix = RuntimeVersion::partsOf(value);
+            return result;
+        }
         // Another alias: a name inside the alias folder, nothing that leaves it.
-        if (value.isEmpty() || value.startsWith(QLatin1Char('/')) || value.split(QLatin1Char('/')).contains(QStringLiteral("..")))
-            return {NvmDefault::Broken, {}};
+        if (value.isEmpty())
+            return broken(QStringLiteral("alias file \"%1\" is empty").arg(name));
+        if (value.startsWith(QLatin1Char('/')) || value.split(QLatin1Char('/')).contains(QStringLiteral("..")))
+            return broken(QStringLiteral("\"%1\" is no alias name").arg(value));
         name = value;
     }
-    return {NvmDefault::Broken, {}};
+    return broken(QStringLiteral("the aliases go more than %1 deep").arg(kAliasHopLimit));
 }
 
-// nvm: the default alias resolved to the highest installed version it matches; with no
-// default, or one outside the window, the newest installed inside it (the engine's runtime
-// need not be the user's project default). "system" and a broken alias give nothing.
-QString nvmCandidate(const Places& places, const Window& window)
+// A note on the default: `default "lts/*" names v22.21.1, which is not installed` through
+// aliases, `default "23" is not installed` without.
+QString nvmDefaultSays(const NvmDefault& wanted, const QString& predicate)
 {
-    if (places.nvmDir.isEmpty())
-        return {};
-    const QList<Installed> installed = installedVersions(places.nvmDir + QStringLiteral("/versions/node"), QStringLiteral("v"));
-    const NvmDefault wanted = nvmDefault(places.nvmDir);
+    if (wanted.first == wanted.last)
+        return QStringLiteral("default \"%1\" %2").arg(wanted.last, predicate);
+    return QStringLiteral("default \"%1\" names %2, which %3").arg(wanted.first, wanted.last, predicate);
+}
+
+// One nvm folder: the default alias resolved to the highest installed version it matches;
+// with no default, or one that names no installed release inside the window, the newest
+// installed inside it (the engine's runtime need not be the user's project default).
+// "system" gives nothing.
+Pick nvmIn(const QString& nvmDir, const Window& window)
+{
+    const QString versions = nvmDir + QStringLiteral("/versions/node");
+    const QList<Installed> installed = installedVersions(versions, QStringLiteral("v"));
+    const NvmDefault wanted = nvmDefault(nvmDir);
     switch (wanted.kind) {
-    case NvmDefault::None:
-    case NvmDefault::Broken: return {};
-    case NvmDefault::Newest: return newestInside(installed, window);
+    case NvmDefault::Missing:
+    case NvmDefault::Newest: return newest(installed, versions, window);
+    case NvmDefault::System: return {{}, QStringLiteral("default is \"system\"; nothing taken from nvm"), true};
+    case NvmDefault::Broken: {
+        const QString subject = wanted.first.isEmpty() ? QStringLiteral("default") : QStringLiteral("default \"%1\"").arg(wanted.first);
+        return passedOver(subject + QStringLiteral(": ") + wanted.problem, installed, versions, window);
+    }
     case NvmDefault::Prefix: break;
     }
     const auto match = std::find_if(installed.begin(), installed.end(),
                                     [&](const Installed& version) { return startsWith(version.parts, wanted.prefix); });
     if (match == installed.end())
-        return {};
+        return passedOver(nvmDefaultSays(wanted, QStringLiteral("is not installed")), installed, versions, window);
     if (!RuntimeVersion::prefixMayBeInside(match->parts, window))
-        return newestInside(installed, window);
+        return passedOver(nvmDefaultSays(wanted, QStringLiteral("is ") + outsideTheWindow(window)), installed, versions, window);
     const QString program = match->dir + kNodeProgram;
-    return isRunnableFile(program) ? program : QString();
+    if (!isRunnableFile(program))
+        return passedOver(nvmDefaultSays(wanted, QStringLiteral("has no runnable bin/node")), installed, versions, window);
+    return {program, {}};
 }
 
-// fnm: the default alias of the first fnm folder that has one. Its link names the version
-// folder ("node-versions/v22.12.0/installation"), so an old one is passed over unstarted.
-QString fnmCandidate(const Places& places, const Window& window)
+// nvm: $NVM_DIR, ~/.nvm, then where its installer puts it when XDG_CONFIG_HOME is set.
+Pick nvmCandidate(const Places& places, const Window& window)
 {
-    QStringList dirs;
-    if (!places.fnmDir.isEmpty())
-        dirs << places.fnmDir;
-    if (!places.home.isEmpty())
-        dirs << places.home + QStringLiteral("/.local/share/fnm") << places.home + QStringLiteral("/.fnm")
-             << places.home + QStringLiteral("/Library/Application Support/fnm");
-    for (const QString& dir : dirs) {
-        const QString alias = dir + QStringLiteral("/aliases/default");
-        QString program = alias + kNodeProgram;
-        if (!isRunnableFile(program))
-            continue;
-        const QStringList target = QFileInfo(alias).canonicalFilePath().split(QLatin1Char('/'));
-        for (auto part = target.crbegin(); part != target.crend(); ++part) {
-            if (part->startsWith(QLatin1Char('v')) && startsWithDigit(QStringView(*part).sliced(1))) {
-                if (!RuntimeVersion::prefixMayBeInside(RuntimeVersion::partsOf(QStringView(*part).sliced(1)), window))
-                    return {};
-                break;
-            }
-        }
-        return program;
+    const QStringList dirs = folders({places.nvmDir, under(places.home, ".nvm"), under(places.xdgConfigHome, "nvm"),
+                                      under(places.home, ".config/nvm")});
+    return firstOf(dirs, [&](const QString& dir) {
+        return hasEither(dir, "versions/node", "alias/default") ? std::optional(nvmIn(dir, window)) : std::nullopt;
+    });
+}
+
+// The release a folder of fnm's is: ".../node-versions/v22.12.0/installation" -> "v22.12.0";
+// "" for any other folder.
+QString fnmReleaseOf(const QString& folder)
+{
+    const QFileInfo installation(folder);
+    if (installation.fileName() != QLatin1String("installation"))
+        return {};
+    const QString name = QFileInfo(installation.path()).fileName();
+    return name.startsWith(QLatin1Char('v')) && startsWithDigit(QStringView(name).sliced(1)) ? name : QString();
+}
+
+// One fnm folder: the release its default alias links to ("node-versions/v22.12.0/installation"),
+// handed back through the link's target so that a later "fnm default" cannot change what
+// runs; a default outside the window, or a broken one, gives the newest inside it.
+Pick fnmIn(const QString& dir, const Window& window)
+{
+    const QString versions = dir + QStringLiteral("/node-versions");
+    const QList<Installed> installed = installedVersions(versions, QStringLiteral("v"), QStringLiteral("/installation"));
+    const QString alias = dir + QStringLiteral("/aliases/default");
+    if (!exists(alias))
+        return newest(installed, versions, window);
+    const QString target = QFileInfo(alias).canonicalFilePath();
+    if (target.isEmpty())
+        return passedOver(QStringLiteral("default leads nowhere"), installed, versions, window);
+    const QString name = fnmReleaseOf(target);
+    if (name.isEmpty())
+        return passedOver(QStringLiteral("default leads to %1, which is no release folder").arg(target), installed, versions, window);
+    if (!RuntimeVersion::prefixMayBeInside(RuntimeVersion::partsOf(QStringView(name).sliced(1)), window))
+        return passedOver(QStringLiteral("default names %1, which is %2").arg(name, outsideTheWindow(window)), installed, versions, window);
+    const QString program = target + kNodeProgram;
+    if (!isRunnableFile(program))
+        return passedOver(QStringLiteral("default names %1, which has no runnable bin/node").arg(name), installed, versions, window);
+    return {program, {}};
+}
+
+// fnm: $FNM_DIR, $XDG_DATA_HOME/fnm, then its usual folders on Linux-like setups and on macOS.
+Pick fnmCandidate(const Places& places, const Window& window)
+{
+    const QStringList dirs = folders({places.fnmDir, under(places.xdgDataHome, "fnm"), under(places.home, ".local/share/fnm"),
+                                      under(places.home, ".fnm"), under(places.home, "Library/Application Support/fnm")});
+    return firstOf(dirs, [&](const QString& dir) {
+        return hasEither(dir, "node-versions", "aliases/default") ? std::optional(fnmIn(dir, window)) : std::nullopt;
+    });
+}
+
+// The first version ~/.tool-versions names for nodejs; "" when none. A dotfile may be a link
+// into the user's own repository of them, so the link is followed.
+QString toolVersionsNode(const QString& path, QString* problem)
+{
+    QString why;
+    const std::optional<QByteArray> content = SmallFileRead::read(path, kToolVersionsByteLimit, FinalLink::Follow, &why);
+    if (!content) {
+        if (why != QLatin1String("does not exist"))
+            *problem = QStringLiteral("%1 cannot be read: the file %2").arg(path, why);
+        return {};
     }
-    return {};
-}
-
-// The first version ~/.tool-versions names for nodejs; "" when none.
-QString toolVersionsNode(const QString& home)
-{
-    const QStringList lines =
-        QString::fromUtf8(startOfFile(home + QStringLiteral("/.tool-versions"), kToolVersionsByteLimit))
-            .split(QLatin1Char('\n'));
-    for (const QString& line : lines) {
+    for (const QString& line : QString::fromUtf8(*content).split(QLatin1Char('\n'))) {
         const QStringList words = line.section(QLatin1Char('#'), 0, 0).simplified().split(QLatin1Char(' '));
         if (words.size() >= 2 && words[0] == QLatin1String("nodejs"))
             return words[1];
@@ -198,37 +352,79 @@ QString toolVersionsNode(const QString& home)
     return {};
 }
 
-// asdf: the version ~/.tool-versions names, else the newest (not the shim: it needs asdf on
-// the search path).
-QString asdfCandidate(const Places& places, const Window& window)
+// One asdf folder: the version ~/.tool-versions names, else the newest (not the shim: it needs
+// asdf on the search path).
+Pick asdfIn(const QString& installs, const QString& toolVersions, const Window& window)
 {
-    const QList<Installed> installed = installedVersions(places.home + QStringLiteral("/.asdf/installs/nodejs"), QString());
-    const QString named = toolVersionsNode(places.home);
+    const QList<Installed> installed = installedVersions(installs, QString());
+    QString problem;
+    const QString named = toolVersionsNode(toolVersions, &problem);
+    if (!problem.isEmpty())
+        return passedOver(problem, installed, installs, window);
+    if (named.isEmpty())
+        return newest(installed, installs, window);
     if (named == QLatin1String("system"))
-        return {};
-    for (const Installed& version : installed) {
-        if (version.name == named && RuntimeVersion::prefixMayBeInside(version.parts, window)
-            && isRunnableFile(version.dir + kNodeProgram))
-            return version.dir + kNodeProgram;
-    }
-    return newestInside(installed, window);
+        return {{}, QStringLiteral("%1 names \"system\"; nothing taken from asdf").arg(toolVersions), true};
+    const auto match = std::find_if(installed.begin(), installed.end(), [&](const Installed& version) { return version.name == named; });
+    if (match == installed.end())
+        return passedOver(QStringLiteral("%1 names %2, which is not installed").arg(toolVersions, named), installed, installs, window);
+    if (!RuntimeVersion::prefixMayBeInside(match->parts, window))
+        return passedOver(QStringLiteral("%1 names %2, which is %3").arg(toolVersions, named, outsideTheWindow(window)), installed, installs, window);
+    const QString program = match->dir + kNodeProgram;
+    if (!isRunnableFile(program))
+        return passedOver(QStringLiteral("%1 names %2, which has no runnable bin/node").arg(toolVersions, named), installed, installs, window);
+    return {program, {}};
 }
 
-QString homebrewCandidate(const Places& places, const Window& window)
+Pick asdfCandidate(const Places& places, const Window& window)
+{
+    const QString toolVersions = under(places.home, ".tool-versions");  // "" without a home: none
+    const QStringList dirs = folders({under(places.asdfDataDir, "installs/nodejs"), under(places.home, ".asdf/installs/nodejs")});
+    return firstOf(dirs, [&](const QString& installs) {
+        return exists(installs) ? std::optional(asdfIn(installs, toolVersions, window)) : std::nullopt;
+    });
+}
+
+// The newest inside the window of the first folder that has one (mise, volta).
+Pick newestOfFirst(const QStringList& dirs, const Window& window)
+{
+    return firstOf(dirs, [&](const QString& dir) {
+        return exists(dir) ? std::optional(newest(installedVersions(dir, QString()), dir, window)) : std::nullopt;
+    });
+}
+
+Pick miseCandidate(const Places& places, const Window& window)
+{
+    QStringList dirs = folders({under(places.miseInstallsDir, "node"), under(places.miseDataDir, "installs/node"),
+                                under(places.xdgDataHome, "mise/installs/node"), under(places.home, ".local/share/mise/installs/node")});
+    for (const QString& shared : places.miseSharedInstallDirs)
+        if (!dirs.contains(shared + QStringLiteral("/node")))
+            dirs.append(shared + QStringLiteral("/node"));
+    return newestOfFirst(dirs, window);
+}
+
+Pick voltaCandidate(const Places& places, const Window& window)
+{
+    return newestOfFirst(folders({under(places.voltaHome, "tools/image/node"), under(places.home, ".volta/tools/image/node")}), window);
+}
+
+Pick homebrewCandidate(const Places& places, const Window& window)
 {
     QList<Installed> formulae;
     for (const QString& dir : places.homebrewOptDirs)
         formulae += installedVersions(dir, QStringLiteral("node@"));
+    if (formulae.isEmpty())
+        return {};  // no versioned Node.js formula: Homebrew has nothing to say
     // Highest N first; the same N under both folders: the first folder's.
     std::stable_sort(formulae.begin(), formulae.end(), [](const Installed& a, const Installed& b) {
         return RuntimeVersion::compare(a.parts, b.parts) > 0;
     });
-    return newestInside(formulae, window);
+    return newest(formulae, places.homebrewOptDirs.join(QStringLiteral(" and ")) + QStringLiteral(" (node@N)"), window);
 }
 
 } // namespace
 
-Places Places::fromEnvironment(const QStringList& homebrewOptDirs)
+Places Places::fromEnvironment(const QStringList& homebrewOptDirs, const QStringList& miseSharedInstallDirs)
 {
     const auto absolute = [](const char* name) {
         const QString value = qEnvironmentVariable(name);
@@ -237,10 +433,15 @@ Places Places::fromEnvironment(const QStringList& homebrewOptDirs)
     Places places;
     places.home = absolute("HOME");
     places.nvmDir = absolute("NVM_DIR");
-    if (places.nvmDir.isEmpty() && !places.home.isEmpty())
-        places.nvmDir = places.home + QStringLiteral("/.nvm");
+    places.xdgConfigHome = absolute("XDG_CONFIG_HOME");
+    places.xdgDataHome = absolute("XDG_DATA_HOME");
     places.fnmDir = absolute("FNM_DIR");
+    places.asdfDataDir = absolute("ASDF_DATA_DIR");
+    places.miseDataDir = absolute("MISE_DATA_DIR");
+    places.miseInstallsDir = absolute("MISE_INSTALLS_DIR");
+    places.voltaHome = absolute("VOLTA_HOME");
     places.homebrewOptDirs = homebrewOptDirs;
+    places.miseSharedInstallDirs = miseSharedInstallDirs;
     return places;
 }
 
@@ -250,20 +451,21 @@ bool isRunnableFile(const QString& path)
     return info.exists() && info.isFile() && info.isExecutable();
 }
 
-QList<Candidate> candidates(const Places& places, const RuntimeVersion::Window& window)
+Findings look(const Places& places, const RuntimeVersion::Window& window)
 {
-    QList<Candidate> found;
-    const auto add = [&found](const char* manager, const QString& program) {
-        if (!program.isEmpty())
-            found.append({QString::fromLatin1(manager), program});
+    Findings found;
+    const auto add = [&found](const char* manager, const Pick& pick) {
+        const QString name = QString::fromLatin1(manager);
+        if (!pick.program.isEmpty())
+            found.candidates.append({name, pick.program});
+        if (!pick.note.isEmpty())
+            found.notes.append(name + QStringLiteral(": ") + pick.note);
     };
     add("nvm", nvmCandidate(places, window));
     add("fnm", fnmCandidate(places, window));
-    if (!places.home.isEmpty()) {
-        add("asdf", asdfCandidate(places, window));
-        add("mise", newestInside(installedVersions(places.home + QStringLiteral("/.local/share/mise/installs/node"), QString()), window));
-        add("volta", newestInside(installedVersions(places.home + QStringLiteral("/.volta/tools/image/node"), QString()), window));
-    }
+    add("asdf", asdfCandidate(places, window));
+    add("mise", miseCandidate(places, window));
+    add("volta", voltaCandidate(places, window));
     add("homebrew", homebrewCandidate(places, window));
     return found;
 }

@@ -12,17 +12,25 @@
 // shell files) and never through a manager's shim (it may install or download).
 namespace VersionManagers {
 
-// Where to look. The plugin fills it from its environment and the product's Homebrew
-// folders; tests hand in a home of their own.
+// Where to look. The plugin fills it from its environment and the product's fixed folders;
+// tests hand in a home of their own. Each variable is "" when unset or not absolute; a
+// manager's own variable is tried before its usual folders, which are always tried too.
 struct Places
 {
-    QString home;  // "" when the environment names no absolute home
-    QString nvmDir;  // $NVM_DIR, else <home>/.nvm
-    QString fnmDir;  // $FNM_DIR, "" when unset
+    QString home;
+    QString nvmDir;  // NVM_DIR
+    QString xdgConfigHome;  // XDG_CONFIG_HOME: nvm's installer puts nvm there when set
+    QString xdgDataHome;  // XDG_DATA_HOME: fnm's and mise's data
+    QString fnmDir;  // FNM_DIR
+    QString asdfDataDir;  // ASDF_DATA_DIR
+    QString miseDataDir;  // MISE_DATA_DIR
+    QString miseInstallsDir;  // MISE_INSTALLS_DIR
+    QString voltaHome;  // VOLTA_HOME
     QStringList homebrewOptDirs;  // each holds node@<N>/bin/node
+    QStringList miseSharedInstallDirs;  // installs shared by all users, after the user's own
 
-    // HOME, NVM_DIR and FNM_DIR of this process; relative values are ignored.
-    static Places fromEnvironment(const QStringList& homebrewOptDirs);
+    // The variables above from this process's environment.
+    static Places fromEnvironment(const QStringList& homebrewOptDirs, const QStringList& miseSharedInstallDirs);
 };
 
 struct Candidate
@@ -31,13 +39,23 @@ struct Candidate
     QString program;
 };
 
+struct Findings
+{
+    // At most one per manager, in the order nvm, fnm, asdf, mise, volta, Homebrew.
+    QList<Candidate> candidates;
+    // One line per manager that is there but gave nothing, or whose default was passed
+    // over, with the reason: "nvm: default ... is not installed; taking the newest ...".
+    QStringList notes;
+};
+
 // An existing, executable regular file, links followed: the test every candidate passes
 // before it is started.
 bool isRunnableFile(const QString& path);
 
-// At most one Node.js per manager, in the order nvm, fnm, asdf, mise, volta, Homebrew: each
-// an executable file whose folder names do not already place it outside the window. Only
-// folders and small alias files are read; nothing is started.
-QList<Candidate> candidates(const Places& places, const RuntimeVersion::Window& window);
+// Each manager's default, as the manager itself resolves it, when the engine may take it;
+// else the newest it holds that the engine may take. Every candidate is an executable file
+// whose folder names do not already place it outside the window. Only folders and small
+// alias files are read; nothing is started.
+Findings look(const Places& places, const RuntimeVersion::Window& window);
 
 } // namespace VersionManagers

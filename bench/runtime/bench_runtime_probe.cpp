@@ -110,12 +110,12 @@ VersionManagers::Places fakeHome(const QString& root)
     writeFile(root + QStringLiteral("/home/.nvm/alias/lts/jod"), "v22.4.0\n");
     writeFile(root + QStringLiteral("/home/.tool-versions"), "python 3.12.1\nnodejs 23.5.0\n");
     QDir().mkpath(root + QStringLiteral("/home/.local/share/fnm/aliases"));
+    // fnm links its default as an absolute path.
     QFile::link(root + QStringLiteral("/home/.local/share/fnm/node-versions/v23.5.0/installation"),
                 root + QStringLiteral("/home/.local/share/fnm/aliases/default"));
 
     VersionManagers::Places places;
     places.home = root + QStringLiteral("/home");
-    places.nvmDir = places.home + QStringLiteral("/.nvm");
     places.homebrewOptDirs = {root + QStringLiteral("/homebrew"), root + QStringLiteral("/usr-local")};
     return places;
 }
@@ -174,7 +174,7 @@ int main(int argc, char* argv[])
 
     // The version managers' folders: what a first call adds before any of their Node.js runs.
     const VersionManagers::Places places = fakeHome(scratch.path() + QStringLiteral("/managers"));
-    const QList<VersionManagers::Candidate> found = VersionManagers::candidates(places, nodeWindow);
+    const QList<VersionManagers::Candidate> found = VersionManagers::look(places, nodeWindow).candidates;
     if (found.size() != 6) {
         std::fprintf(stderr, "bench_runtime_probe: the fake home gave %d candidates, not one per manager\n", int(found.size()));
         return 1;
@@ -184,7 +184,7 @@ int main(int argc, char* argv[])
     for (int i = 0; i < kScans; ++i) {
         QElapsedTimer scan;
         scan.start();
-        sink += VersionManagers::candidates(places, nodeWindow).size();
+        sink += VersionManagers::look(places, nodeWindow).candidates.size();
         scans.push_back(scan.nsecsElapsed() / 1e3);
     }
 

@@ -1,4 +1,4 @@
-// plm-host provision [--answers yes|no,yes|no]: asks the runtime plugin to get Node.js
+// plm-host provision [--answers ANSWERS]: asks the runtime plugin to get Node.js
 // installed and prints its result. The call runs inside the event loop, as in the
 // application, so the plugin's request to quit ends the loop; that is reported on
 // standard error. With --answers the two question boxes are answered automatically.
@@ -9,6 +9,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QCommandLineParser>
 #include <QEvent>
 #include <QMessageBox>
 #include <QTimer>
@@ -18,11 +19,12 @@
 
 namespace {
 
-// "yes,no" and the like: exactly two answers.
+// "yes,no" and the like: an answer for each of the two questions, or a lone "no", which ends
+// the flow at the first one.
 std::optional<QList<QMessageBox::StandardButton>> parseAnswers(const QString& text)
 {
     const QStringList words = text.split(QLatin1Char(','));
-    if (words.size() != 2)
+    if (words.size() != 2 && text != QLatin1String("no"))
         return std::nullopt;
     QList<QMessageBox::StandardButton> buttons;
     for (const QString& word : words) {
@@ -79,13 +81,18 @@ protected:
 
 int provision(PluginHost& host, const QStringList& args)
 {
+    QCommandLineParser parser;
+    const QCommandLineOption answersOption(QStringLiteral("answers"), QStringLiteral("The buttons to press."), QStringLiteral("answers"));
+    parser.addOption(answersOption);
+    if (!parser.parse(QStringList{QStringLiteral("provision")} + args))
+        return HostCommands::usageError(QStringLiteral("provision: %1").arg(parser.errorText()));
+    if (!parser.positionalArguments().isEmpty())
+        return HostCommands::usageError(QStringLiteral("provision takes only --answers"));
     std::optional<QList<QMessageBox::StandardButton>> answers;
-    if (!args.isEmpty()) {
-        if (args.size() != 2 || args.first() != QLatin1String("--answers"))
-            return HostCommands::usageError(QStringLiteral("provision takes only --answers yes|no,yes|no"));
-        answers = parseAnswers(args.at(1));
+    if (parser.isSet(answersOption)) {
+        answers = parseAnswers(parser.value(answersOption));
         if (!answers)
-            return HostCommands::usageError(QStringLiteral("--answers wants two of yes/no, like yes,no"));
+            return HostCommands::usageError(QStringLiteral("--answers wants two of yes/no, like yes,no, or a lone no"));
     }
 
     auto* runtime = host.require<RuntimeJSInterface>("runtime");
@@ -118,4 +125,4 @@ int provision(PluginHost& host, const QStringList& args)
 
 } // namespace
 
-PLM_HOST_COMMAND("provision", "[--answers yes|no,yes|no]", provision);
+PLM_HOST_COMMAND("provision", "[--answers no|yes,no|yes,yes|no,yes]", provision);

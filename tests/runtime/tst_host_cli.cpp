@@ -14,6 +14,7 @@ class HostCliTest : public QObject
 private slots:
     void pluginsListsTheRuntimePluginAndItsCast();
     void runtimePrintsTheAnswerOnOneLine();
+    void helpListsTheCommands();
     void badUsage_data();
     void badUsage();
 };
@@ -36,11 +37,21 @@ void HostCliTest::runtimePrintsTheAnswerOnOneLine()
     QCOMPARE(run.outText(), node + QLatin1Char('\n'));
 }
 
+void HostCliTest::helpListsTheCommands()
+{
+    const ProgramRun run = runHost({QStringLiteral("--help")});
+    QCOMPARE(run.code(), 0);
+    for (const char* command : {"plugins", "runtime", "provision", "update-engine", "log", "about"})
+        QVERIFY2(run.outText().contains(QStringLiteral("  plm-host %1").arg(QLatin1String(command))), qPrintable(run.outText()));
+    QVERIFY(run.errText().isEmpty());
+}
+
 void HostCliTest::badUsage_data()
 {
     QTest::addColumn<QStringList>("args");
     QTest::newRow("no command") << QStringList{};
     QTest::newRow("unknown command") << QStringList{"frobnicate"};
+    QTest::newRow("unknown option before the command") << QStringList{"--frobnicate", "runtime"};
     QTest::newRow("plugins with an argument") << QStringList{"plugins", "extra"};
     QTest::newRow("runtime with an argument") << QStringList{"runtime", "--now"};
 }

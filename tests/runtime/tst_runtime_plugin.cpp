@@ -15,6 +15,9 @@
 #include <QTest>
 #include <QVersionNumber>
 
+#include <memory>
+#include <vector>
+
 namespace {
 
 RuntimeJSInterface* runtimeOf(QPluginLoader& loader)
@@ -42,6 +45,7 @@ private slots:
     void cleanup();
     void answerIsCachedAcrossCallsAndPluginObjects();
     void emptyAnswerIsCachedToo();
+    void versionManagersAreSearched();
     void realNodeOnTheSearchPath();
 
 private:
@@ -108,6 +112,31 @@ void RuntimePluginTest::emptyAnswerIsCachedToo()
     QCOMPARE(runtime->availableRuntime(), QString());
     QCOMPARE(FakeProgram::lineCount(runs), 1);
     QCOMPARE(capture.textsStartingWith(QStringLiteral("[RuntimeJS]")).size(), 1);
+}
+
+// With nothing on the search path or at the fixed paths, the plugin reads the version
+// managers' folders of the home it is given.
+void RuntimePluginTest::versionManagersAreSearched()
+{
+    if (machineHasFixedNode())
+        QSKIP("this machine has Node.js at one of the fixed macOS locations");
+    const QString home = m_dir.filePath(QStringLiteral("home"));
+    const QString bin = m_dir.filePath(QStringLiteral("bin"));
+    const QString release = home + QStringLiteral("/.nvm/versions/node/v" PLM_NODE_MIN_VERSION "/bin");
+    QVERIFY(QDir().mkpath(bin) && QDir().mkpath(release));
+    const QString node = FakeProgram::write(release, QStringLiteral("node"), QStringLiteral("echo v" PLM_NODE_MIN_VERSION));
+    PathGuard path(bin);
+    EnvironmentGuard homeVariable("HOME", QFile::encodeName(home));
+    std::vector<std::unique_ptr<EnvironmentGuard>> noManagerVariables;
+    for (const char* name : {"NVM_DIR", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "FNM_DIR", "ASDF_DATA_DIR", "MISE_DATA_DIR",
+                             "MISE_INSTALLS_DIR", "VOLTA_HOME"})
+        noManagerVariables.push_back(std::make_unique<EnvironmentGuard>(name, ""));
+    MessageCapture capture;
+
+    RuntimeJSInterface* runtime = runtimeOf(*m_loader);
+    QVERIFY(runtime);
+    QCOMPARE(runtime->availableRuntime(), node);
+    QCOMPARE(capture.textsStartingWith(QStringLiteral("[RuntimeJS]")), QStringList{"[RuntimeJS] probe " + node + " exit 0 ok true"});
 }
 
 // The machine's own Node.js is taken when the engine takes it, and otherwise named in the log

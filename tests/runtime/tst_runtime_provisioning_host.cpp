@@ -42,8 +42,9 @@ void RuntimeProvisioningHostTest::provisionWithoutStarting_data()
     QTest::addColumn<QString>("out");
 
     QTest::newRow("no") << QStringList{"--answers", "no,yes"} << 0 << "false\n";
+    QTest::newRow("a lone no ends the flow at the first question") << QStringList{"--answers", "no"} << 0 << "false\n";
     QTest::newRow("yes, no") << QStringList{"--answers", "yes,no"} << 0 << "true\n";
-    QTest::newRow("one answer") << QStringList{"--answers", "yes"} << 2 << "";
+    QTest::newRow("a lone yes would leave the second question to a person") << QStringList{"--answers", "yes"} << 2 << "";
     QTest::newRow("unknown answer") << QStringList{"--answers", "yes,maybe"} << 2 << "";
     QTest::newRow("unknown option") << QStringList{"--yes"} << 2 << "";
 }

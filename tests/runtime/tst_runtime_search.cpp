@@ -17,6 +17,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <memory>
+#include <vector>
+
 namespace {
 
 using RuntimeVersion::Kind;
@@ -101,7 +104,6 @@ public:
         RuntimeSearch::Setup setup;
         setup.nodeFallbacks = fallbacks;
         setup.managers.home = m_dir.path() + QStringLiteral("/home");
-        setup.managers.nvmDir = setup.managers.home + QStringLiteral("/.nvm");
         setup.windows = kEngineWindows;
         setup.limits = kQuickLimits;
         return setup;
@@ -141,8 +143,13 @@ bool isRunning(qint64 pid)
     return afterName > 0 && afterName + 2 < text.size() && text.at(afterName + 2) != 'Z';
 }
 
+// The variables a version manager may be moved by; each row of a table sets the ones it names.
+const char* const kManagerVariables[] = {"NVM_DIR",       "XDG_CONFIG_HOME", "XDG_DATA_HOME",     "FNM_DIR",   "ASDF_DATA_DIR",
+                                         "MISE_DATA_DIR", "MISE_INSTALLS_DIR", "VOLTA_HOME"};
+
 // A copy of the fake home of tests/fixtures/version-managers, changed by a few shell lines
 // first; its stand-ins note each run in runs.txt. PATH holds only its empty bin/ folder.
+// fnm's default alias is made as fnm makes it, an absolute link to the release's folder.
 class ManagerHome
 {
 public:
@@ -155,7 +162,9 @@ public:
         const QString script = QStringLiteral(
             "standin() { mkdir -p \"$(dirname \"$1\")\"; printf '#!/bin/sh\\n[ -z \"$PLM_RECORD_RUNS\" ] || "
             "echo \"$0\" >> \"$PLM_RECORD_RUNS\"\\necho %s\\n' \"$2\" > \"$1\"; chmod 755 \"$1\"; }\n"
-            "PATH=/usr/bin:/bin\nset -e\n") + change;
+            // fnmdefault FNM_FOLDER VERSION: what "fnm default" leaves behind.
+            "fnmdefault() { ln -sfn \"$PWD/$1/node-versions/$2/installation\" \"$1/aliases/default\"; }\n"
+            "PATH=/usr/bin:/bin\nset -e\nfnmdefault home/.local/share/fnm v22.12.0\n") + change;
         ProgramOptions options;
         options.workingDirectory = path();
         const ProgramRun changed = runProgram(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), script}, options);
@@ -164,13 +173,24 @@ public:
 
     QString path() const { return m_dir.path(); }
 
-    RuntimeSearch::Setup setup() const
+    // The search as the plugin sets it up, from an environment whose HOME is the copy's home
+    // and whose manager variables are those of `variables` ("NAME=folder in the copy").
+    RuntimeSearch::Setup setup(const QStringList& variables = {}) const
     {
+        std::vector<std::unique_ptr<EnvironmentGuard>> environment;
+        environment.push_back(std::make_unique<EnvironmentGuard>("HOME", QFile::encodeName(path() + QStringLiteral("/home"))));
+        for (const char* name : kManagerVariables) {
+            QString value;
+            for (const QString& variable : variables)
+                if (variable.section(QLatin1Char('='), 0, 0) == QLatin1String(name))
+                    value = path() + QLatin1Char('/') + variable.section(QLatin1Char('='), 1);
+            environment.push_back(std::make_unique<EnvironmentGuard>(name, QFile::encodeName(value)));
+        }
         RuntimeSearch::Setup setup;
         setup.nodeFallbacks = {path() + QStringLiteral("/fixed/node")};
-        setup.managers.home = path() + QStringLiteral("/home");
-        setup.managers.nvmDir = setup.managers.home + QStringLiteral("/.nvm");
-        setup.managers.homebrewOptDirs = {path() + QStringLiteral("/homebrew/opt"), path() + QStringLiteral("/usr-local/opt")};
+        setup.managers = VersionManagers::Places::fromEnvironment(
+            {path() + QStringLiteral("/homebrew/opt"), path() + QStringLiteral("/usr-local/opt")},
+            {path() + QStringLiteral("/usr-local/share/mise/installs")});
         setup.windows = kEngineWindows;
         setup.limits = kQuickLimits;
         return setup;
@@ -444,75 +464,130 @@ void RuntimeSearchTest::nodeOnPathIsProbedAgainWhenAlsoAFallback()
 void RuntimeSearchTest::versionManagers_data()
 {
     QTest::addColumn<QString>("change");  // shell lines run in the copy of the fake home first
+    QTest::addColumn<QStringList>("variables");  // "NAME=folder in the copy"
     QTest::addColumn<QString>("expected");  // relative to the copy; "" for none
     QTest::addColumn<QStringList>("runs");
+    QTest::addColumn<QStringList>("notes");  // the managers' log lines; %1 stands for the copy
 
     const QString nvm22 = QStringLiteral("home/.nvm/versions/node/v22.11.0/bin/node");
     const QString nvm24 = QStringLiteral("home/.nvm/versions/node/v24.11.1/bin/node");
-    const QString fnm = QStringLiteral("home/.local/share/fnm/aliases/default/bin/node");
+    const QString fnm = QStringLiteral("home/.local/share/fnm/node-versions/v22.12.0/installation/bin/node");
     const QString asdf = QStringLiteral("home/.asdf/installs/nodejs/22.10.0/bin/node");
     const QString mise = QStringLiteral("home/.local/share/mise/installs/node/22.8.0/bin/node");
     const QString noNvmFnm = QStringLiteral("rm -r home/.nvm home/.local/share/fnm\n");
+    const QString onlyMise = noNvmFnm + QStringLiteral("rm -r home/.asdf\n");
     const QString noHomeManagers = QStringLiteral("rm -r home\n");
+    const QString newest = QStringLiteral("; taking the newest inside the window");
+    const QStringList none;
 
-    QTest::newRow("nvm: the default lts/* through two alias files") << "" << nvm22 << QStringList{nvm22};
+    QTest::newRow("nvm: the default lts/* through two alias files") << "" << none << nvm22 << QStringList{nvm22} << none;
+    QTest::newRow("nvm: an alias file read as nvm reads it: comments, blank lines and trailing blanks skipped")
+        << "printf '# set by hand\\n\\n   \\nlts/*  \\n' > home/.nvm/alias/default" << none << nvm22 << QStringList{nvm22} << none;
     QTest::newRow("nvm: a default outside the window gives the newest inside; the old one is not started")
-        << "echo 'lts/iron  # the old project' > home/.nvm/alias/default" << nvm24 << QStringList{nvm24};
-    QTest::newRow("nvm: no default gives the newest") << "rm home/.nvm/alias/default" << nvm24 << QStringList{nvm24};
+        << "echo 'lts/iron  # the old project' > home/.nvm/alias/default" << none << nvm24 << QStringList{nvm24}
+        << QStringList{"[RuntimeJS] nvm: default \"lts/iron\" names v20.19.2, which is outside the window (the engine needs 22.0.0 or newer)" + newest};
+    QTest::newRow("nvm: lts/* rewritten to a release that is not installed gives the newest inside")
+        << "echo v22.21.1 > 'home/.nvm/alias/lts/*'" << none << nvm24 << QStringList{nvm24}
+        << QStringList{"[RuntimeJS] nvm: default \"lts/*\" names v22.21.1, which is not installed" + newest};
+    QTest::newRow("nvm: no default gives the newest") << "rm home/.nvm/alias/default" << none << nvm24 << QStringList{nvm24} << none;
     QTest::newRow("nvm: a version prefix gives its highest installed, compared as numbers")
-        << "standin home/.nvm/versions/node/v22.9.0/bin/node v22.9.0\necho 22 > home/.nvm/alias/default" << nvm22
-        << QStringList{nvm22};
-    QTest::newRow("nvm: 'system' finds nothing; fnm's default is next")
-        << "echo system > home/.nvm/alias/default" << fnm << QStringList{fnm};
-    QTest::newRow("nvm: an alias naming no alias file finds nothing")
-        << "echo lts/hydrogen > home/.nvm/alias/default" << fnm << QStringList{fnm};
-    QTest::newRow("nvm: an alias naming itself finds nothing") << "echo default > home/.nvm/alias/default" << fnm
-                                                              << QStringList{fnm};
-    QTest::newRow("nvm: a default version that is not installed finds nothing")
-        << "echo 23 > home/.nvm/alias/default" << fnm << QStringList{fnm};
-    QTest::newRow("fnm: an old default is passed over without being started; asdf is next")
-        << "rm -r home/.nvm\nln -sfn ../node-versions/v20.18.0/installation home/.local/share/fnm/aliases/default" << asdf
-        << QStringList{asdf};
-    QTest::newRow("asdf: the version .tool-versions names, not the newest") << noNvmFnm << asdf << QStringList{asdf};
+        << "standin home/.nvm/versions/node/v22.9.0/bin/node v22.9.0\necho 22 > home/.nvm/alias/default" << none << nvm22
+        << QStringList{nvm22} << none;
+    QTest::newRow("nvm: 'system' finds nothing; fnm's default is next, by the release its link names")
+        << "echo system > home/.nvm/alias/default" << none << fnm << QStringList{fnm}
+        << QStringList{"[RuntimeJS] nvm: default is \"system\"; nothing taken from nvm"};
+    QTest::newRow("nvm: an alias naming no alias file gives the newest")
+        << "echo lts/hydrogen > home/.nvm/alias/default" << none << nvm24 << QStringList{nvm24}
+        << QStringList{"[RuntimeJS] nvm: default \"lts/hydrogen\": alias file \"lts/hydrogen\" does not exist" + newest};
+    QTest::newRow("nvm: an alias naming itself gives the newest")
+        << "echo default > home/.nvm/alias/default" << none << nvm24 << QStringList{nvm24}
+        << QStringList{"[RuntimeJS] nvm: default \"default\": the aliases go round in a loop at \"default\"" + newest};
+    QTest::newRow("nvm: a named pipe in place of an alias file is not waited on")
+        << "rm home/.nvm/alias/lts/jod\nmkfifo home/.nvm/alias/lts/jod" << none << nvm24 << QStringList{nvm24}
+        << QStringList{"[RuntimeJS] nvm: default \"lts/*\": alias file \"lts/jod\" is not a plain file" + newest};
+    QTest::newRow("nvm: under ~/.config/nvm") << "mkdir home/.config\nmv home/.nvm home/.config/nvm" << none
+                                              << "home/.config/nvm/versions/node/v22.11.0/bin/node"
+                                              << QStringList{"home/.config/nvm/versions/node/v22.11.0/bin/node"} << none;
+    QTest::newRow("nvm: under $XDG_CONFIG_HOME/nvm")
+        << "mkdir config\nmv home/.nvm config/nvm" << QStringList{"XDG_CONFIG_HOME=config"}
+        << "config/nvm/versions/node/v22.11.0/bin/node" << QStringList{"config/nvm/versions/node/v22.11.0/bin/node"} << none;
+    QTest::newRow("fnm: a default below the window gives its newest inside, unstarted")
+        << "rm -r home/.nvm\nfnmdefault home/.local/share/fnm v20.18.0" << none << fnm << QStringList{fnm}
+        << QStringList{"[RuntimeJS] fnm: default names v20.18.0, which is outside the window (the engine needs 22.0.0 or newer)" + newest};
+    QTest::newRow("fnm: under $XDG_DATA_HOME/fnm")
+        << "rm -r home/.nvm\nmkdir data\nmv home/.local/share/fnm data/fnm\nfnmdefault data/fnm v22.12.0"
+        << QStringList{"XDG_DATA_HOME=data"} << "data/fnm/node-versions/v22.12.0/installation/bin/node"
+        << QStringList{"data/fnm/node-versions/v22.12.0/installation/bin/node"} << none;
+    QTest::newRow("asdf: the version .tool-versions names, not the newest") << noNvmFnm << none << asdf << QStringList{asdf} << none;
     QTest::newRow("asdf: without .tool-versions, the newest")
-        << noNvmFnm + "rm home/.tool-versions" << "home/.asdf/installs/nodejs/23.1.0/bin/node"
-        << QStringList{"home/.asdf/installs/nodejs/23.1.0/bin/node"};
+        << noNvmFnm + "rm home/.tool-versions" << none << "home/.asdf/installs/nodejs/23.1.0/bin/node"
+        << QStringList{"home/.asdf/installs/nodejs/23.1.0/bin/node"} << none;
     QTest::newRow("asdf: a named pipe for .tool-versions is not waited on; the newest")
-        << noNvmFnm + "rm home/.tool-versions\nmkfifo home/.tool-versions" << "home/.asdf/installs/nodejs/23.1.0/bin/node"
-        << QStringList{"home/.asdf/installs/nodejs/23.1.0/bin/node"};
-    QTest::newRow("mise: the newest, under its full name") << noNvmFnm + "rm -r home/.asdf" << mise << QStringList{mise};
-    QTest::newRow("volta: the newest") << noNvmFnm + "rm -r home/.asdf home/.local/share/mise"
+        << noNvmFnm + "rm home/.tool-versions\nmkfifo home/.tool-versions" << none << "home/.asdf/installs/nodejs/23.1.0/bin/node"
+        << QStringList{"home/.asdf/installs/nodejs/23.1.0/bin/node"}
+        << QStringList{"[RuntimeJS] asdf: %1/home/.tool-versions cannot be read: the file is not a plain file" + newest};
+    QTest::newRow("asdf: under $ASDF_DATA_DIR") << noNvmFnm + "mv home/.asdf asdf" << QStringList{"ASDF_DATA_DIR=asdf"}
+                                                << "asdf/installs/nodejs/22.10.0/bin/node"
+                                                << QStringList{"asdf/installs/nodejs/22.10.0/bin/node"} << none;
+    QTest::newRow("mise: the newest, under its full name") << onlyMise << none << mise << QStringList{mise} << none;
+    QTest::newRow("mise: under $MISE_DATA_DIR") << onlyMise + "mv home/.local/share/mise mise" << QStringList{"MISE_DATA_DIR=mise"}
+                                                << "mise/installs/node/22.8.0/bin/node"
+                                                << QStringList{"mise/installs/node/22.8.0/bin/node"} << none;
+    QTest::newRow("mise: under $MISE_INSTALLS_DIR")
+        << onlyMise + "mv home/.local/share/mise/installs installs" << QStringList{"MISE_INSTALLS_DIR=installs"}
+        << "installs/node/22.8.0/bin/node" << QStringList{"installs/node/22.8.0/bin/node"} << none;
+    QTest::newRow("mise: under $XDG_DATA_HOME/mise")
+        << onlyMise + "mkdir data\nmv home/.local/share/mise data/mise" << QStringList{"XDG_DATA_HOME=data"}
+        << "data/mise/installs/node/22.8.0/bin/node" << QStringList{"data/mise/installs/node/22.8.0/bin/node"} << none;
+    QTest::newRow("mise: the shared installs when the user's hold nothing inside the window")
+        << onlyMise + "mkdir -p usr-local/share/mise/installs/node\nmv home/.local/share/mise/installs/node/22.8.0 usr-local/share/mise/installs/node/\n"
+                      "rm home/.local/share/mise/installs/node/22 home/.local/share/mise/installs/node/latest"
+        << none << "usr-local/share/mise/installs/node/22.8.0/bin/node"
+        << QStringList{"usr-local/share/mise/installs/node/22.8.0/bin/node"} << none;
+    QTest::newRow("volta: the newest") << onlyMise + "rm -r home/.local/share/mise" << none
                                        << "home/.volta/tools/image/node/22.7.0/bin/node"
-                                       << QStringList{"home/.volta/tools/image/node/22.7.0/bin/node"};
-    QTest::newRow("Homebrew: the highest node@N of both folders") << noHomeManagers << "usr-local/opt/node@24/bin/node"
-                                                                   << QStringList{"usr-local/opt/node@24/bin/node"};
+                                       << QStringList{"home/.volta/tools/image/node/22.7.0/bin/node"} << none;
+    QTest::newRow("volta: under $VOLTA_HOME") << onlyMise + "rm -r home/.local/share/mise\nmv home/.volta volta"
+                                              << QStringList{"VOLTA_HOME=volta"} << "volta/tools/image/node/22.7.0/bin/node"
+                                              << QStringList{"volta/tools/image/node/22.7.0/bin/node"} << none;
+    QTest::newRow("a manager with nothing inside the window says so; an absent one says nothing")
+        << onlyMise + "rm -r home/.local/share/mise home/.volta/tools/image/node/22.7.0" << none << "usr-local/opt/node@24/bin/node"
+        << QStringList{"usr-local/opt/node@24/bin/node"}
+        << QStringList{"[RuntimeJS] volta: nothing in %1/home/.volta/tools/image/node is inside the window (the engine needs 22.0.0 or newer)"};
+    QTest::newRow("Homebrew: the highest node@N of both folders") << noHomeManagers << none << "usr-local/opt/node@24/bin/node"
+                                                                   << QStringList{"usr-local/opt/node@24/bin/node"} << none;
     QTest::newRow("Homebrew: node@20 is passed over without being started")
-        << noHomeManagers + "rm -r usr-local/opt/node@24" << "homebrew/opt/node@22/bin/node"
-        << QStringList{"homebrew/opt/node@22/bin/node"};
+        << noHomeManagers + "rm -r usr-local/opt/node@24" << none << "homebrew/opt/node@22/bin/node"
+        << QStringList{"homebrew/opt/node@22/bin/node"} << none;
     QTest::newRow("a manager's Node.js that answers too old a version: the next manager's")
-        << "standin " + nvm22 + " v20.19.2" << fnm << QStringList{nvm22, fnm};
+        << "standin " + nvm22 + " v20.19.2" << none << fnm << QStringList{nvm22, fnm} << none;
     QTest::newRow("no more than four are started")
-        << "for node in $(find home homebrew usr-local -path '*/bin/node'); do standin \"$node\" v18.20.4; done" << ""
-        << QStringList{nvm22, fnm, asdf, mise};
+        << "for node in $(find home homebrew usr-local -path '*/bin/node'); do standin \"$node\" v18.20.4; done" << none << ""
+        << QStringList{nvm22, fnm, asdf, mise} << none;
     QTest::newRow("Node.js on the search path wins; no manager's is started")
-        << "standin bin/node v24.11.1" << "bin/node" << QStringList{"bin/node"};
+        << "standin bin/node v24.11.1" << none << "bin/node" << QStringList{"bin/node"} << none;
     QTest::newRow("a fixed path wins; no manager's is started")
-        << "standin bin/node v20.19.2\nstandin fixed/node v22.0.0" << "fixed/node" << QStringList{"bin/node", "fixed/node"};
+        << "standin bin/node v20.19.2\nstandin fixed/node v22.0.0" << none << "fixed/node" << QStringList{"bin/node", "fixed/node"} << none;
 }
 
 void RuntimeSearchTest::versionManagers()
 {
     QFETCH(QString, change);
+    QFETCH(QStringList, variables);
     QFETCH(QString, expected);
     QFETCH(QStringList, runs);
+    QFETCH(QStringList, notes);
 
     const ManagerHome home(change);
     if (QTest::currentTestFailed())
         return;
+    const RuntimeSearch::Setup setup = home.setup(variables);
     MessageCapture capture;
-    const QString result = RuntimeSearch::findRuntime(home.setup());
+    const QString result = RuntimeSearch::findRuntime(setup);
     QCOMPARE(result, expected.isEmpty() ? QString() : home.path() + QLatin1Char('/') + expected);
     QCOMPARE(home.runs(), runs);
+    static const QRegularExpression managerLine(QStringLiteral("^\\[RuntimeJS\\] (nvm|fnm|asdf|mise|volta|homebrew): "));
+    QCOMPARE(capture.texts(QtInfoMsg).filter(managerLine), notes.replaceInStrings(QStringLiteral("%1"), home.path()));
 }
 
 void RuntimeSearchTest::theHomeComesFromTheEnvironment()
@@ -521,28 +596,22 @@ void RuntimeSearchTest::theHomeComesFromTheEnvironment()
     if (QTest::currentTestFailed())
         return;
     const QString nvm = home.path() + QStringLiteral("/home/.nvm/versions/node/v22.11.0/bin/node");
-    const QString fnm = home.path() + QStringLiteral("/home/.local/share/fnm/aliases/default/bin/node");
     const QStringList homebrew{home.path() + QStringLiteral("/homebrew/opt")};
     const RuntimeVersion::Window& window = kEngineWindows.node;
 
     EnvironmentGuard homeVariable("HOME", QFile::encodeName(home.path() + QStringLiteral("/home/")));
     EnvironmentGuard nvmVariable("NVM_DIR", "relative/.nvm");  // not a folder anyone can mean
-    QList<VersionManagers::Candidate> found = VersionManagers::candidates(VersionManagers::Places::fromEnvironment(homebrew), window);
+    QList<VersionManagers::Candidate> found = VersionManagers::look(VersionManagers::Places::fromEnvironment(homebrew, {}), window).candidates;
     QCOMPARE(found.size(), 6);
     QCOMPARE(found.first().manager, QStringLiteral("nvm"));
     QCOMPARE(found.first().program, nvm);
 
-    // NVM_DIR wins over ~/.nvm; FNM_DIR is tried before fnm's usual folders.
-    EnvironmentGuard otherNvm("NVM_DIR", QFile::encodeName(home.path() + QStringLiteral("/elsewhere")));
-    EnvironmentGuard fnmVariable("FNM_DIR", QFile::encodeName(home.path() + QStringLiteral("/home/.local/share/fnm")));
-    found = VersionManagers::candidates(VersionManagers::Places::fromEnvironment(homebrew), window);
-    QCOMPARE(found.first().manager, QStringLiteral("fnm"));
-    QCOMPARE(found.first().program, fnm);
-
-    // No home: only Homebrew's folders are read.
+    // No home: only the folders named outright are read.
     EnvironmentGuard noHome("HOME", "");
-    EnvironmentGuard noFnm("FNM_DIR", "");
-    found = VersionManagers::candidates(VersionManagers::Places::fromEnvironment(homebrew), window);
+    std::vector<std::unique_ptr<EnvironmentGuard>> noManagers;
+    for (const char* name : kManagerVariables)
+        noManagers.push_back(std::make_unique<EnvironmentGuard>(name, ""));
+    found = VersionManagers::look(VersionManagers::Places::fromEnvironment(homebrew, {}), window).candidates;
     QCOMPARE(found.size(), 1);
     QCOMPARE(found.first().program, home.path() + QStringLiteral("/homebrew/opt/node@22/bin/node"));
 }
