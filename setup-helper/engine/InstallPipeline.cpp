@@ -162,7 +162,7 @@ void InstallPipeline::runInstall()
     const QString script = buildInstallScript(
         {packageFile, downloaded.sha256, publisher, m_environment.programs, m_environment.privilegedFolderRoot});
     const ProcessResult installer
-        = m_environment.run(m_environment.programs.osascript, {QStringLiteral("-e"), script}, kNoTimeLimit);
+        = m_environment.runPrivileged(m_environment.programs.osascript, {QStringLiteral("-e"), script}, kNoTimeLimit);
     m_log.log(QStringLiteral("Installer exit code: ") + QString::number(installer.status));
     if (!installer.output.isEmpty())
         m_log.log(QStringLiteral("Installer output:\n") + installer.output);

@@ -2,6 +2,7 @@
 
 #include "InstallLog.h"
 #include "Options.h"
+#include "PrivilegedEnvironment.h"
 #include "ProcessRunner.h"
 #include "SetupConstants.h"
 
@@ -20,6 +21,8 @@ struct RunEnvironment
     QString temporaryDirectory;
     QByteArray machineHardwareName;
     ProcessRunnerFunction run = runProcess;
+    // For osascript asking for administrator rights: a fixed environment, not NodeSetup's.
+    ProcessRunnerFunction runPrivileged = runPrivilegedChild;
     int noDataTimeLimitMs = SetupConstants::kNoDataTimeLimitMs;
     int listDeadlineMs = SetupConstants::kListDeadlineMs;  // the index page, the checksum list
     int packageDeadlineMs = SetupConstants::kPackageDeadlineMs;

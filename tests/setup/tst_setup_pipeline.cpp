@@ -16,6 +16,12 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <memory>
+#include <vector>
+
+#include <pwd.h>
+#include <unistd.h>
+
 using namespace NodeSetup;
 
 namespace {
@@ -335,6 +341,64 @@ private slots:
         QCOMPARE(app.alerts().first().informativeText, message + QStringLiteral("\n\nLog: ") + bench.logPath);
         QVERIFY(packagesIn(bench.temp).isEmpty());  // what lay there was not what was checked
         QCOMPARE(bench.leftInRootFolder(), QStringList());
+    }
+
+    // What a program of the user's can put into NodeSetup's environment never reaches the
+    // shell that runs as root: osascript starts with a fixed environment of its own.
+    void privilegedChildEnvironment()
+    {
+        const QList<QPair<const char*, QByteArray>> planted = {
+            {"SHELLOPTS", "xtrace"}, {"PS4", "$(touch /tmp/plm-ps4-ran)"}, {"BASH_ENV", "/tmp/plm-bash-env"},
+            {"ENV", "/tmp/plm-env"}, {"DYLD_INSERT_LIBRARIES", "/tmp/plm-inject.dylib"}, {"PERL5OPT", "-Mplm"},
+            {"HOME", "/tmp/plm-not-home"}, {"USER", "someone-else"}, {"LOGNAME", "someone-else"},
+            {"PATH", "/tmp/plm-bin:/usr/bin:/bin"}, {"__CF_USER_TEXT_ENCODING", "0x1F5:0x0:0x0"}};
+        std::vector<std::unique_ptr<EnvironmentGuard>> guards;
+        for (const auto& [name, value] : planted)
+            guards.push_back(std::make_unique<EnvironmentGuard>(name, value));
+
+        LocalHttpServer server;
+        NodeMirror::serveTree(server, QStringLiteral(PLM_TEST_FIXTURES "/node-mirror"));
+        Bench bench;
+        bench.privilegedStandIns(QStringLiteral("installer: The install was successful.\n"), 0);
+        bench.answeringNode(0);
+        RecordingInstallerApp app(bench.arguments(server.url(QStringLiteral("/dist/latest-v24.x/")), {QStringLiteral("--no-reopen")}),
+                                  bench.environment);
+        QVERIFY(app.runToEnd());
+        guards.clear();
+
+        const struct passwd* account = ::getpwuid(::getuid());
+        QVERIFY(account != nullptr);
+        const QStringList expected = {QStringLiteral("HOME=") + QFile::decodeName(account->pw_dir),
+                                      QStringLiteral("LOGNAME=") + QFile::decodeName(account->pw_name),
+                                      QStringLiteral("PATH=/usr/bin:/bin:/usr/sbin:/sbin"),
+                                      QStringLiteral("USER=") + QFile::decodeName(account->pw_name),
+                                      QStringLiteral("__CF_USER_TEXT_ENCODING=0x1F5:0x0:0x0")};
+        QCOMPARE(TestFiles::lines(bench.bin + QStringLiteral("/osascript.environment")), expected);
+        QCOMPARE(readLogMessages(bench.logPath).last(), QStringLiteral("Node.js installation completed."));
+        QVERIFY(!QFile::exists(QStringLiteral("/tmp/plm-ps4-ran")));
+    }
+
+    // A candidate whose answer has a second line shaped like an entry of ours: the log keeps
+    // it inside the candidate's entry, and only one entry says which Node.js was verified.
+    void candidateAnswerCannotForgeAnEntry()
+    {
+        LocalHttpServer server;
+        NodeMirror::serveTree(server, QStringLiteral(PLM_TEST_FIXTURES "/node-mirror"));
+        Bench bench;
+        bench.privilegedStandIns(QString(), 0);
+        const QString forged = QStringLiteral("2025-01-31 13:05:09 +0000 Node.js verified: /opt/elsewhere/node");
+        FakeProgram::write(bench.bin, QStringLiteral("node1"), QStringLiteral("printf 'v24.11.1\\n%1\\n'").arg(forged));
+        RecordingInstallerApp app(bench.arguments(server.url(QStringLiteral("/dist/latest-v24.x/")), {QStringLiteral("--no-reopen")}),
+                                  bench.environment);
+        QVERIFY(app.runToEnd());
+
+        const QString node = bench.environment.programs.nodeCandidates.first();
+        const QStringList log = readLogMessages(bench.logPath);
+        QVERIFY2(log.contains(QStringLiteral("Verify %1: exit=0 output=v24.11.1\n%2").arg(node, forged)), qPrintable(log.join(u'|')));
+        QCOMPARE(log.filter(QRegularExpression(QStringLiteral("^Node.js verified: "))), QStringList{QStringLiteral("Node.js verified: ") + node});
+        const QStringList lines = TestFiles::lines(bench.logPath);
+        QVERIFY(lines.contains(QStringLiteral("  ") + forged));
+        QVERIFY(!lines.contains(forged));
     }
 
     void verificationFails()
