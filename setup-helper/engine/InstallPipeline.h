@@ -64,6 +64,7 @@ public:
 
 private:
     void verifyChecksum(const QUrl& directory, const QString& packageName, const QByteArray& actualHex);
+    void requireNamedRelease(const QString& packageFile, const QString& release);
 
     const Options& m_options;
     const InstallLog& m_log;

@@ -124,9 +124,9 @@ class SetupPipelineTest : public QObject
         {
             return QDir(rootOnly).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
         }
-        QStringList signedEntries(const QString& packageFile) const
+        QStringList acceptedPackageEntries(const QString& packageFile) const
         {
-            return SignatureStandIns::signedEntries(environment.programs.pkgutil, environment.programs.spctl, packageFile);
+            return SignatureStandIns::acceptedPackageEntries(environment.programs.pkgutil, environment.programs.spctl, packageFile);
         }
         void writeBeside(const QString& name, const QString& text) const
         {
@@ -168,7 +168,7 @@ private slots:
                               QStringLiteral("Downloading installer: ") + packageURL,
                               QStringLiteral("Downloaded installer to: ") + bench.temp + QStringLiteral("/node-v24.11.1.pkg"),
                               QStringLiteral("Verified SHA-256 of node-v24.11.1.pkg: ") + sha256(package)}
-                 + bench.signedEntries(bench.temp + QStringLiteral("/node-v24.11.1.pkg"))
+                 + bench.acceptedPackageEntries(bench.temp + QStringLiteral("/node-v24.11.1.pkg"))
                  + QStringList{QStringLiteral("DRY RUN: installer was not started."),
                               QStringLiteral("Node.js installer dry run completed. Nothing was installed."),
                               QStringLiteral("Reopening Pelmora: /Applications/PLM.app")}));
@@ -264,7 +264,7 @@ private slots:
                                 QStringLiteral("Downloading installer: ") + server.url(QStringLiteral("/dist/latest-v24.x/node-v24.11.1.pkg")).toString(),
                                 QStringLiteral("Downloaded installer to: ") + packageFile,
                                 QStringLiteral("Verified SHA-256 of node-v24.11.1.pkg: ") + sha256(package)};
-        expected << bench.signedEntries(packageFile) << QStringLiteral("Running privileged installer.")
+        expected << bench.acceptedPackageEntries(packageFile) << QStringLiteral("Running privileged installer.")
                  << QStringLiteral("Installer exit code: %1").arg(installed ? 0 : 1);
         if (!osascriptOutput.isEmpty())
             expected.append(QStringLiteral("Installer output:\n") + osascriptOutput);
