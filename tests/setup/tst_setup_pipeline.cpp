@@ -494,6 +494,55 @@ private slots:
         QVERIFY(packagesIn(bench.temp).isEmpty());
     }
 
+    // The release inside the package is read at user level too, dry runs included, so a
+    // wrong package fails before any prompt, with the sentence root would give.
+    void releaseInsideThePackage_data()
+    {
+        QTest::addColumn<QString>("packageCase");  // what the pkgutil stand-in expands
+        QTest::addColumn<QString>("inside");
+        QTest::addColumn<QString>("entry");        // the log entry of the read; "" for none
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("22.0.0 named 24.11.1")
+            << "genuine" << "22.0.0" << "Node.js release inside the installer package: v22.0.0"
+            << "The installer package holds another release of Node.js than its name gives; it was not installed.";
+        QTest::newRow("no Node.js component")
+            << "no-node-component" << "24.11.1" << ""
+            << "The installer package could not be opened, or it holds no Node.js component; it was not installed.";
+    }
+
+    void releaseInsideThePackage()
+    {
+        QFETCH(QString, packageCase);
+        QFETCH(QString, inside);
+        QFETCH(QString, entry);
+        QFETCH(QString, reason);
+
+        LocalHttpServer server;
+        NodeMirror::serveTree(server, QStringLiteral(PLM_TEST_FIXTURES "/node-mirror"));
+        Bench bench;
+        bench.environment.programs.osascript = FakeProgram::write(bench.bin, QStringLiteral("osascript"),
+                                                                  QStringLiteral("touch '%1'").arg(bench.osascriptReport));
+        bench.writeBeside(QStringLiteral("package-case"), packageCase);
+        bench.writeBeside(QStringLiteral("package-release"), inside);
+        RecordingInstallerApp app(bench.arguments(server.url(QStringLiteral("/dist/latest-v24.x/")), {QStringLiteral("--dry-run"), QStringLiteral("--no-reopen")}),
+                                  bench.environment);
+        QVERIFY(app.runToEnd());
+
+        const QString message = QStringLiteral("Node.js installation failed.\n\n") + reason;
+        const QStringList log = readLogMessages(bench.logPath);
+        QCOMPARE(log.last(), message);
+        const QString before = log[log.size() - 2];
+        if (entry.isEmpty())
+            QVERIFY2(before.startsWith(QStringLiteral("Signature check: ") + bench.environment.programs.spctl), qPrintable(before));
+        else
+            QCOMPARE(before, entry);
+        QCOMPARE(app.alerts().first().icon, QMessageBox::Critical);
+        QCOMPARE(app.alerts().first().informativeText, message + QStringLiteral("\n\nLog: ") + bench.logPath);
+        QVERIFY(!QFile::exists(bench.osascriptReport));
+        // Neither the package nor the folder it was opened in is left.
+        QCOMPARE(QDir(bench.temp).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
+    }
+
     void failures_data()
     {
         QTest::addColumn<QString>("fault");
