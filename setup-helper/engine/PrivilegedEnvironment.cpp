@@ -4,6 +4,7 @@
 
 #include <QFile>
 
+#include <cstddef>
 #include <vector>
 
 #include <pwd.h>
@@ -18,7 +19,7 @@ QProcessEnvironment privilegedChildEnvironment()
     // The reentrant form: another thread may be reading the password database too.
     struct passwd entry {};
     struct passwd* account = nullptr;
-    std::vector<char> buffer(16 * 1024);
+    std::vector<char> buffer(std::size_t(16) * 1024);
     if (::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &account) == 0 && account != nullptr) {
         const QString user = QFile::decodeName(account->pw_name);
         environment.insert(QStringLiteral("HOME"), QFile::decodeName(account->pw_dir));
