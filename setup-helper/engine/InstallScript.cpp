@@ -137,7 +137,7 @@ QString rootScript(const PrivilegedInstall& install)
                        "version=$(%1 --nonet --xpath 'string(/pkg-info/@version)' \"$info\" 2>/dev/null); "
                        "if [ \"${version#v}\" != \"$4\" ]; then printf '%s\\n' \"$version\" >&2; refuse %3; fi; "
                        "found=1; fi; done")
-            .arg(shellWord(install.programs.xmllint), QLatin1String(SetupConstants::kNodeComponentIdentifier),
+            .arg(shellWord(install.programs.xmllint), shellWord(QString::fromLatin1(SetupConstants::kNodeComponentIdentifier)),
                  otherReleaseRefusal),
         QStringLiteral("if [ -z \"$found\" ]; then refuse %1; fi").arg(noComponentRefusal),
         QStringLiteral("output=$(%1 -pkg \"$copy\" -target / 2>&1) || { status=$?; printf '%s\\n' \"$output\" >&2; "
@@ -199,7 +199,7 @@ QString buildInstallScript(const PrivilegedInstall& install)
 
 QStringList privilegedRefusals(const QString& publisher)
 {
-    return {kNotAFile,      kNoFolder,     kNoCopy, kNoDigest, kChanged, notSigned(publisher), notNotarized(),
+    return {kNotAFile, kNoFolder, kNoCopy, kNoDigest, kChanged, notSigned(publisher), notNotarized(),
             otherRelease(), noNodeComponent()};
 }
 
