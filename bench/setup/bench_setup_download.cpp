@@ -30,9 +30,19 @@ namespace {
 
 // The signature checks answer as macOS does for the project's signed, notarized package:
 // there is no pkgutil or spctl here, and they are not what this measures.
-ProcessResult signedPackageAnswer(const QString& program, const QStringList& arguments, int)
+ProcessResult signedPackageAnswer(const QString& program, const QStringList& arguments, int timeLimitMs)
 {
     const QString package = QFileInfo(arguments.last()).fileName();
+    // pkgutil --expand lays out the package's Node.js component; xmllint is the real one.
+    if (program == ProgramPaths().pkgutil && arguments.first() == QLatin1String("--expand")) {
+        const QString component = arguments.last() + QStringLiteral("/node-v24.11.1.pkg");
+        QFile info(component + QStringLiteral("/PackageInfo"));
+        const bool laidOut = QDir().mkpath(component) && info.open(QIODevice::WriteOnly)
+                          && info.write("<pkg-info identifier=\"org.nodejs.node.pkg\" version=\"v24.11.1\"/>\n") > 0;
+        return {laidOut ? 0 : 1, QString()};
+    }
+    if (program == ProgramPaths().xmllint)
+        return runProcess(program, arguments, timeLimitMs);
     if (program == ProgramPaths().pkgutil) {
         return {0, QStringLiteral("Package \"%1\":\n"
                                   "   Status: signed by a developer certificate issued by Apple for distribution\n"

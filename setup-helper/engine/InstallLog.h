@@ -6,7 +6,8 @@
 namespace NodeSetup {
 
 // The plain-text install log: one entry per call, "yyyy-MM-dd HH:mm:ss +0000" (UTC), a blank,
-// the message, a line feed. No handle is kept: every entry opens, appends and closes. The
+// the message, a line feed. Every line of a message after its first is indented by two
+// blanks, so a line that a child or a server wrote can never pass for an entry of ours. No handle is kept: every entry opens, appends and closes. The
 // file is created readable by its owner only, and entries go only to a plain file of our
 // own: a symbolic link at the path is never followed.
 class InstallLog
@@ -28,6 +29,9 @@ public:
 
     // The entry text for a message logged at the given moment.
     static QString entry(const QDateTime& moment, const QString& message);
+
+    // message with two blanks after every line end (a line feed, a carriage return, or both).
+    static QString indentedContinuation(const QString& message);
 
 private:
     QString m_path;

@@ -5,6 +5,7 @@
 #include "NodeVerification.h"
 #include "PackageChecksum.h"
 #include "PackageDiscovery.h"
+#include "PackageRelease.h"
 #include "PackageSignature.h"
 #include "SetupErrors.h"
 #include "StatusSink.h"
@@ -102,6 +103,18 @@ void InstallPipeline::verifyChecksum(const QUrl& directory, const QString& packa
     m_log.log(QStringLiteral("Verified SHA-256 of %1: %2").arg(packageName, QString::fromLatin1(actualHex)));
 }
 
+void InstallPipeline::requireNamedRelease(const QString& packageFile, const QString& release)
+{
+    const QStringList versions = nodeComponentVersions(m_environment.programs, packageFile,
+                                                       usableTemporaryDirectory(m_environment.temporaryDirectory),
+                                                       m_environment.run);
+    m_log.log(QStringLiteral("Node.js release inside the installer package: ") + versions.join(QStringLiteral(", ")));
+    for (const QString& version : versions) {
+        if (!isRelease(version, release))
+            throw RuntimeError(otherRelease());
+    }
+}
+
 void InstallPipeline::runInstall()
 {
     m_log.prepareLog();
@@ -146,6 +159,10 @@ void InstallPipeline::runInstall()
         if (const auto refusal = check.judge(answer, check.program, SetupConstants::expectedPackagePublisher()))
             throw RuntimeError(*refusal);
     }
+    // A genuine package of another release passes the signature checks: its contents say
+    // which release it is. Root reads the same again; this fails a wrong one before the prompt.
+    const QString release = packageRelease(packageName);
+    requireNamedRelease(packageFile, release);
     unproven.release();
 
     if (m_options.dryRun) {
@@ -160,9 +177,9 @@ void InstallPipeline::runInstall()
     // While the prompt waits, the package can be replaced: root checks its own copy again.
     const QString publisher = SetupConstants::expectedPackagePublisher();
     const QString script = buildInstallScript(
-        {packageFile, downloaded.sha256, publisher, m_environment.programs, m_environment.privilegedFolderRoot});
+        {packageFile, downloaded.sha256, publisher, release, m_environment.programs, m_environment.privilegedFolderRoot});
     const ProcessResult installer
-        = m_environment.run(m_environment.programs.osascript, {QStringLiteral("-e"), script}, kNoTimeLimit);
+        = m_environment.runPrivileged(m_environment.programs.osascript, {QStringLiteral("-e"), script}, kNoTimeLimit);
     m_log.log(QStringLiteral("Installer exit code: ") + QString::number(installer.status));
     if (!installer.output.isEmpty())
         m_log.log(QStringLiteral("Installer output:\n") + installer.output);

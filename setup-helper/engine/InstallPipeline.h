@@ -2,6 +2,7 @@
 
 #include "InstallLog.h"
 #include "Options.h"
+#include "PrivilegedEnvironment.h"
 #include "ProcessRunner.h"
 #include "SetupConstants.h"
 
@@ -20,6 +21,8 @@ struct RunEnvironment
     QString temporaryDirectory;
     QByteArray machineHardwareName;
     ProcessRunnerFunction run = runProcess;
+    // For osascript asking for administrator rights: a fixed environment, not NodeSetup's.
+    ProcessRunnerFunction runPrivileged = runPrivilegedChild;
     int noDataTimeLimitMs = SetupConstants::kNoDataTimeLimitMs;
     int listDeadlineMs = SetupConstants::kListDeadlineMs;  // the index page, the checksum list
     int packageDeadlineMs = SetupConstants::kPackageDeadlineMs;
@@ -48,9 +51,9 @@ QString verificationEntry(const QString& executable, const ProcessResult& result
 QString usableTemporaryDirectory(const QString& folder);
 
 // One installation of Node.js (or a dry run that stops before the installer): finds the
-// package, downloads it into the temporary folder while hashing it, proves its checksum and
-// its publisher's signature, has one command as root (through osascript) check its own copy
-// again and install that, removes the package and verifies Node.js. It alone writes the run's log entries and status texts;
+// package, downloads it into the temporary folder while hashing it, proves its checksum,
+// its publisher's signature and the release inside it, has one command as root (through
+// osascript, with a fixed environment) check its own copy again and install that, removes the package and verifies Node.js. It alone writes the run's log entries and status texts;
 // the pieces it calls report to it and throw. Fails by throwing (see SetupErrors.h).
 class InstallPipeline
 {
@@ -61,6 +64,7 @@ public:
 
 private:
     void verifyChecksum(const QUrl& directory, const QString& packageName, const QByteArray& actualHex);
+    void requireNamedRelease(const QString& packageFile, const QString& release);
 
     const Options& m_options;
     const InstallLog& m_log;

@@ -1,5 +1,6 @@
 #include "InstallScript.h"
 
+#include "PackageRelease.h"
 #include "PackageSignature.h"
 #include "SetupErrors.h"
 
@@ -75,12 +76,28 @@ QString notSignedWord()
     return shellWord(sentence.left(at)) + QStringLiteral("\"$3\"") + shellWord(sentence.mid(at + 1));
 }
 
-// The script that root's shell runs with $1 the package, $2 its digest, $3 the publisher.
+// The release the accepted name gives, as the command can carry it: digits and dots only.
+QString checkedRelease(const QString& release)
+{
+    const bool ok = !release.isEmpty() && std::all_of(release.begin(), release.end(), [](QChar c) {
+        return c == QLatin1Char('.') || (c >= QLatin1Char('0') && c <= QLatin1Char('9'));
+    });
+    if (!ok)
+        throw RuntimeError(QStringLiteral("The release \u201C%1\u201D is not digits and dots, so the administrator's "
+                                          "command could not check the package against it; nothing was installed.")
+                               .arg(release));
+    return release;
+}
+
+// The script that root's shell runs with $1 the package, $2 its digest, $3 the publisher,
+// $4 the release.
 QString rootScript(const PrivilegedInstall& install)
 {
     const QString notSignedRefusal = notSignedWord();
     const QString notNotarizedRefusal = shellWord(notNotarized());
     const QString showAnswer = QStringLiteral("printf '%s\\n' \"$answer\" >&2; ");
+    const QString otherReleaseRefusal = shellWord(otherRelease());
+    const QString noComponentRefusal = shellWord(noNodeComponent());
     const QStringList lines = {
         QStringLiteral("umask 077"),
         QStringLiteral("refuse() { printf '%s\\n' \"$1\" >&2; exit 1; }"),
@@ -109,6 +126,20 @@ QString rootScript(const PrivilegedInstall& install)
             .arg(shellWord(install.programs.spctl), showAnswer, notNotarizedRefusal),
         QStringLiteral("printf '%s\\n' \"$answer\" | %1 %2 || { %3refuse %4; }")
             .arg(tool(SetupConstants::kRootAwk), shellWord(kSpctlJudge), showAnswer, notNotarizedRefusal),
+        // Which release the copy holds: every Node.js component (a folder NAME.pkg) must be
+        // the one its name gives ($4). The version found goes on the line before the refusal.
+        QStringLiteral("%1 --expand \"$copy\" \"$dir/expanded\" >/dev/null 2>&1 || refuse %2")
+            .arg(shellWord(install.programs.pkgutil), noComponentRefusal),
+        QStringLiteral("found="),
+        QStringLiteral("for info in \"$dir\"/expanded/*.pkg/PackageInfo; do "
+                       "if [ -f \"$info\" ] && [ ! -h \"$info\" ] "
+                       "&& [ \"$(%1 --nonet --xpath 'string(/pkg-info/@identifier)' \"$info\" 2>/dev/null)\" = %2 ]; then "
+                       "version=$(%1 --nonet --xpath 'string(/pkg-info/@version)' \"$info\" 2>/dev/null); "
+                       "if [ \"${version#v}\" != \"$4\" ]; then printf '%s\\n' \"$version\" >&2; refuse %3; fi; "
+                       "found=1; fi; done")
+            .arg(shellWord(install.programs.xmllint), shellWord(QString::fromLatin1(SetupConstants::kNodeComponentIdentifier)),
+                 otherReleaseRefusal),
+        QStringLiteral("if [ -z \"$found\" ]; then refuse %1; fi").arg(noComponentRefusal),
         QStringLiteral("output=$(%1 -pkg \"$copy\" -target / 2>&1) || { status=$?; printf '%s\\n' \"$output\" >&2; "
                        "exit \"$status\"; }")
             .arg(shellWord(install.programs.installer)),
@@ -138,9 +169,11 @@ QString privilegedInstallCommand(const PrivilegedInstall& install)
     requireCarriable(install.packagePath, QStringLiteral("installer package's path"));
     requireCarriable(install.publisher, QStringLiteral("expected publisher"));
     requireCarriable(install.folderRoot, QStringLiteral("administrator's temporary folder"));
-    for (const QString& program : {install.programs.pkgutil, install.programs.spctl, install.programs.installer})
+    for (const QString& program :
+         {install.programs.pkgutil, install.programs.spctl, install.programs.xmllint, install.programs.installer})
         requireCarriable(program, QStringLiteral("program path \u201C%1\u201D").arg(program));
     const QByteArray digest = checkedDigest(install.sha256Hex);
+    const QString release = checkedRelease(install.release);
 
     return QStringList{tool(SetupConstants::kRootEnv),
                        QStringLiteral("-i"),
@@ -151,7 +184,8 @@ QString privilegedInstallCommand(const PrivilegedInstall& install)
                        QStringLiteral("nodesetup"),
                        shellWord(install.packagePath),
                        QString::fromLatin1(digest),
-                       shellWord(install.publisher)}
+                       shellWord(install.publisher),
+                       release}
         .join(QLatin1Char(' '));
 }
 
@@ -165,7 +199,8 @@ QString buildInstallScript(const PrivilegedInstall& install)
 
 QStringList privilegedRefusals(const QString& publisher)
 {
-    return {kNotAFile, kNoFolder, kNoCopy, kNoDigest, kChanged, notSigned(publisher), notNotarized()};
+    return {kNotAFile, kNoFolder, kNoCopy, kNoDigest, kChanged, notSigned(publisher), notNotarized(),
+            otherRelease(), noNodeComponent()};
 }
 
 std::optional<QString> privilegedRefusalIn(const QString& output, const QString& publisher)

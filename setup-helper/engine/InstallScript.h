@@ -21,18 +21,20 @@ struct PrivilegedInstall
     QString packagePath;   // the package the user-level checks accepted
     QByteArray sha256Hex;  // its SHA-256 as computed while it was written, 64 hex digits
     QString publisher;     // the first entry its certificate chain must show
-    ProgramPaths programs; // pkgutil, spctl and installer
+    QString release;       // "X.Y.Z" of the accepted name, which its Node.js component must give
+    ProgramPaths programs; // pkgutil, spctl, xmllint and installer
     QString folderRoot = QString::fromLatin1(SetupConstants::kPrivilegedFolderRoot);
 };
 
 // The shell text: from an empty environment (env -i with the fixed search path), a
 // folder made by mktemp -d under folderRoot, the package copied in (a link or anything but
 // a plain file refused), its SHA-256 compared, pkgutil and spctl asked about the copy,
-// installer -pkg <copy> -target /, the folder removed on every way out. Each refusal
+// the copy expanded there and the version of its Node.js component compared with the
+// release, installer -pkg <copy> -target /, the folder removed on every way out. Each refusal
 // prints its sentence (privilegedRefusals) on standard error and exits with 1; a failing
 // installer's output goes to standard error and its status is the command's.
 // Throws RuntimeError when a value cannot be carried (a NUL character, a digest that is
-// not 64 hex digits). Pure.
+// not 64 hex digits, a release that is not digits and dots). Pure.
 QString privilegedInstallCommand(const PrivilegedInstall& install);
 
 // One line of AppleScript: do shell script "<the shell text>" with administrator

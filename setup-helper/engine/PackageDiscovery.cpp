@@ -114,15 +114,29 @@ QByteArray machineHardwareName()
     return QByteArray(names.machine);
 }
 
-void requireReleasePackage(const QString& name, const QVersionNumber& minimum)
+namespace {
+
+QRegularExpressionMatch releaseMatch(const QString& name)
 {
     // Up to 9 digits each, so every part fits an int.
     static const QRegularExpression kRelease(
-        QStringLiteral("\\Anode-v([0-9]{1,9})\\.([0-9]{1,9})\\.([0-9]{1,9})(?:-darwin-(?:arm64|x64))?\\.pkg\\z"));
-    const QRegularExpressionMatch match = kRelease.match(name);
+        QStringLiteral("\\Anode-v(([0-9]{1,9})\\.([0-9]{1,9})\\.([0-9]{1,9}))(?:-darwin-(?:arm64|x64))?\\.pkg\\z"));
+    return kRelease.match(name);
+}
+
+} // namespace
+
+QString packageRelease(const QString& name)
+{
+    return releaseMatch(name).captured(1);
+}
+
+void requireReleasePackage(const QString& name, const QVersionNumber& minimum)
+{
+    const QRegularExpressionMatch match = releaseMatch(name);
     if (match.hasMatch()) {
         const QVersionNumber version(
-            {match.captured(1).toInt(), match.captured(2).toInt(), match.captured(3).toInt()});
+            {match.captured(2).toInt(), match.captured(3).toInt(), match.captured(4).toInt()});
         if (QVersionNumber::compare(version, minimum) >= 0)
             return;
     }

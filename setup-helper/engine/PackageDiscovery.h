@@ -38,6 +38,10 @@ QByteArray machineHardwareName();
 // name shortened) and the minimum.
 void requireReleasePackage(const QString& name, const QVersionNumber& minimum);
 
+// The release a package name gives, "X.Y.Z" as written in it, or "" when the name is not
+// a release package's (see requireReleasePackage).
+QString packageRelease(const QString& name);
+
 // The package the index page names (see findPackageName), checked by requireReleasePackage.
 // Throws RuntimeError "Unable to locate a Node.js macOS installer package." when it names none.
 QString latestPackageName(QStringView page, QStringView architecture,

@@ -3,6 +3,8 @@
 #include <QProcess>
 #include <QStringDecoder>
 
+#include <optional>
+
 namespace NodeSetup {
 
 namespace {
@@ -19,9 +21,8 @@ QString decodeProcessOutput(const QByteArray& bytes)
     return text;
 }
 
-} // namespace
-
-ProcessResult runProcess(const QString& executable, const QStringList& arguments, int timeLimitMs)
+ProcessResult run(const QString& executable, const QStringList& arguments, int timeLimitMs,
+                  const std::optional<QProcessEnvironment>& environment)
 {
     // One channel for standard output and standard error keeps the child's writes in the
     // order it made them. The waits read the channel as it fills, so a chatty child is
@@ -30,6 +31,8 @@ ProcessResult runProcess(const QString& executable, const QStringList& arguments
     process.setProcessChannelMode(QProcess::MergedChannels);
     process.setProgram(executable);
     process.setArguments(arguments);
+    if (environment)
+        process.setProcessEnvironment(*environment);
     // Nothing is ever written to a child, so it reads the end of input at once instead of
     // waiting for ever on an open pipe.
     process.setStandardInputFile(QProcess::nullDevice());
@@ -46,6 +49,19 @@ ProcessResult runProcess(const QString& executable, const QStringList& arguments
     }
     // For a child ended by a signal, Qt gives the signal's number as the exit code.
     return {process.exitCode(), decodeProcessOutput(process.readAll())};
+}
+
+} // namespace
+
+ProcessResult runProcess(const QString& executable, const QStringList& arguments, int timeLimitMs)
+{
+    return run(executable, arguments, timeLimitMs, std::nullopt);
+}
+
+ProcessResult runProcessWithEnvironment(const QString& executable, const QStringList& arguments, int timeLimitMs,
+                                        const QProcessEnvironment& environment)
+{
+    return run(executable, arguments, timeLimitMs, environment);
 }
 
 } // namespace NodeSetup

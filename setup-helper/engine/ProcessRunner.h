@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
 
@@ -25,6 +26,10 @@ inline constexpr int kNoTimeLimit = -1;
 // timeLimitMs is killed; its result is then the signal's number and a sentence that says
 // so. Keeps no state, so any thread may call it.
 ProcessResult runProcess(const QString& executable, const QStringList& arguments, int timeLimitMs = kNoTimeLimit);
+
+// The same, with environment as the child's whole environment instead of NodeSetup's.
+ProcessResult runProcessWithEnvironment(const QString& executable, const QStringList& arguments, int timeLimitMs,
+                                        const QProcessEnvironment& environment);
 
 using ProcessRunnerFunction = std::function<ProcessResult(const QString&, const QStringList&, int)>;
 

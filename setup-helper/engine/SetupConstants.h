@@ -76,6 +76,12 @@ inline constexpr qint64 kPackageByteLimit = qint64(1024) * 1024 * 1024;
 // The installer has no limit, since its administrator prompt waits for the user.
 inline constexpr int kProgramAnswerTimeLimitMs = 30 * 1000;
 
+// How long pkgutil may take to open an installer package (a few seconds for a real one).
+inline constexpr int kPackageExpandTimeLimitMs = 60 * 1000;
+
+// The component of a Node.js installer package that holds Node.js itself.
+inline constexpr char kNodeComponentIdentifier[] = "org.nodejs.node.pkg";
+
 // How long each signature check may take: the system's assessment may ask Apple's notary
 // service over the network.
 inline constexpr int kSignatureCheckTimeLimitMs = 60 * 1000;
@@ -90,6 +96,8 @@ struct ProgramPaths
     // They judge a package's signature before the installer may see it.
     QString pkgutil = QStringLiteral("/usr/sbin/pkgutil");
     QString spctl = QStringLiteral("/usr/sbin/spctl");
+    // Reads a package's component information (PackageInfo, XML).
+    QString xmllint = QStringLiteral("/usr/bin/xmllint");
     // Installs the package as root, after the administrator's own checks.
     QString installer = QStringLiteral("/usr/sbin/installer");
     // The candidate that is asked "node --version" rather than "--version".

@@ -28,11 +28,15 @@ QString withoutUserInfo(QString text, const QUrl& url)
     if (url.userName().isEmpty() && url.password().isEmpty())
         return text;
     const QUrl shown = url.adjusted(QUrl::RemoveUserInfo);
+    // A whole URL has no fully decoded form (Qt refuses it with a warning); its parts do.
+    for (const QUrl::ComponentFormattingOptions format :
+         {QUrl::ComponentFormattingOptions(QUrl::PrettyDecoded), QUrl::ComponentFormattingOptions(QUrl::FullyEncoded)}) {
+        text.replace(url.toString(format), shown.toString(format));
+        text.replace(url.toDisplayString(format), shown.toDisplayString(format));
+    }
     for (const QUrl::ComponentFormattingOptions format :
          {QUrl::ComponentFormattingOptions(QUrl::PrettyDecoded), QUrl::ComponentFormattingOptions(QUrl::FullyEncoded),
           QUrl::ComponentFormattingOptions(QUrl::FullyDecoded)}) {
-        text.replace(url.toString(format), shown.toString(format));
-        text.replace(url.toDisplayString(format), shown.toDisplayString(format));
         // The user info on its own, as some texts quote the authority only.
         const QString user = url.userName(format);
         const QString password = url.password(format);

@@ -96,6 +96,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     install.packagePath = path;
     install.sha256Hex = QByteArray(64, 'a');
     install.publisher = QStringLiteral("Developer ID Installer: Example's \"Signer\" (X1)");
+    install.release = QStringLiteral("24.11.1");
 
     QString script;
     QString command;
@@ -117,18 +118,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         std::abort();
 
     const std::optional<QStringList> words = shellWords(command);
-    if (!words || words->size() != 10)
+    if (!words || words->size() != 11)
         std::abort();
     const QStringList& w = *words;
     if (w[0] != QLatin1String("/usr/bin/env") || w[1] != QLatin1String("-i")
         || w[2] != QLatin1String("PATH=/usr/bin:/bin:/usr/sbin:/sbin") || w[3] != QLatin1String("/bin/sh")
         || w[4] != QLatin1String("-c") || w[7] != path || w[8] != QString(64, QLatin1Char('a'))
-        || w[9] != install.publisher)
+        || w[9] != install.publisher || w[10] != install.release)
         std::abort();
     // The script root's shell runs is the same for every path: it reaches the path only as "$1".
     PrivilegedInstall reference = install;
     reference.packagePath = QStringLiteral("/tmp/node-v24.11.1.pkg");
-    static const QString kScript = shellWords(privilegedInstallCommand(reference)).value_or(QStringList(10)).at(5);
+    static const QString kScript = shellWords(privilegedInstallCommand(reference)).value_or(QStringList(11)).at(5);
     if (w[5] != kScript)
         std::abort();
     return 0;

@@ -149,6 +149,8 @@ private slots:
     void repairFollowsNoLink();
     void repairGivesUpOnASilentServer_data();
     void repairGivesUpOnASilentServer();
+    void repairRefusesAnOversizedAnswer_data();
+    void repairRefusesAnOversizedAnswer();
     void repairStoppedBySignalLeavesNothingBehind_data();
     void repairStoppedBySignalLeavesNothingBehind();
 
@@ -553,6 +555,66 @@ void EngineUpdateTest::repairGivesUpOnASilentServer()
     QCOMPARE(alert.size(), 2);
     QVERIFY2(alert.last().startsWith(QLatin1String("curl: (28) ")), qPrintable(alert.last()));
     QCOMPARE(leftInFolder(engineDir.path()), QStringList{QStringLiteral("quarn2")});
+}
+
+// A server (or where it redirects to) that sends more than the download may hold: curl
+// stops, the alert quotes it, and nothing takes the engine's place.
+void EngineUpdateTest::repairRefusesAnOversizedAnswer_data()
+{
+    QTest::addColumn<QString>("oversized");   // which download is too big
+    QTest::addColumn<QString>("engineLimit"); // ENGINE_MAX_SIZE for the run; "" for the script's own
+    QTest::addColumn<bool>("oldEngine");
+    QTest::addColumn<QString>("error");
+
+    // The engine's own limit is 256 MiB; made small here so the test need not send that much.
+    QTest::newRow("engine over its limit, none before") << "engine" << "4096" << false << "The engine could not be downloaded.";
+    QTest::newRow("checksum list over 1 MiB") << "sums" << "" << true
+                                              << "The checksum list of the release could not be downloaded.";
+}
+
+void EngineUpdateTest::repairRefusesAnOversizedAnswer()
+{
+    QFETCH(QString, oversized);
+    QFETCH(QString, engineLimit);
+    QFETCH(bool, oldEngine);
+    QFETCH(QString, error);
+
+    const QByteArray release = oversized == QLatin1String("engine") ? QByteArray(4097, 'x') : QByteArray("new engine\n");
+    QByteArray sums = sha256Hex(release) + "  yt-dlp_macos\n";
+    if (oversized == QLatin1String("sums"))
+        sums += QByteArray(1024 * 1024, '#');
+    LocalHttpServer server(m_certificate->serverConfiguration());
+    LocalHttpServer::Route engineRoute;
+    engineRoute.body = release;
+    server.setRoute(QStringLiteral("/rel/yt-dlp_macos"), engineRoute);
+    LocalHttpServer::Route sumsRoute;
+    sumsRoute.body = sums;
+    server.setRoute(QStringLiteral("/rel/SHA2-256SUMS"), sumsRoute);
+
+    QTemporaryDir engineDir;
+    QVERIFY(openToOthers(engineDir.path()));
+    const QString quarn2 = engineDir.filePath(QStringLiteral("quarn2"));
+    const QByteArray old = "#!/bin/sh\necho old engine\n";
+    if (oldEngine)
+        writeExecutable(quarn2, old, kRunnable);
+    QVERIFY(giveToUser(engineDir.path()));
+
+    ProgramOptions options = repairOptions(engineDir.path());
+    if (!engineLimit.isEmpty())
+        options.environment.insert(QStringLiteral("ENGINE_MAX_SIZE"), engineLimit);
+    const ProgramRun sh = runRepair(server.url(QStringLiteral("/rel")).toString(), engineDir.path(), options);
+    QVERIFY(sh.finished);
+    QVERIFY(sh.code() != 0);
+    const QStringList alert = sh.errText().trimmed().split(QLatin1Char('\n'));
+    QCOMPARE(alert.first(), error);
+    QCOMPARE(alert.size(), 2);
+    QVERIFY2(alert.last().startsWith(QLatin1String("curl: (63) ")), qPrintable(alert.last()));
+    if (oldEngine) {
+        QCOMPARE(leftInFolder(engineDir.path()), QStringList{QStringLiteral("quarn2")});
+        QCOMPARE(TestFiles::read(quarn2), old);
+    } else {
+        QCOMPARE(leftInFolder(engineDir.path()), QStringList());
+    }
 }
 
 void EngineUpdateTest::repairStoppedBySignalLeavesNothingBehind_data()

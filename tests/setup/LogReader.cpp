@@ -4,6 +4,26 @@
 
 #include <QRegularExpression>
 
+namespace {
+
+// The message as it was logged: the two blanks that begin each of its later lines taken
+// off. A later line without them stays as it is, so a comparison shows it.
+QString withoutContinuationIndent(const QString& text)
+{
+    QString message;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        message += c;
+        const bool lineEnd = c == QLatin1Char('\n')
+                          || (c == QLatin1Char('\r') && (i + 1 == text.size() || text[i + 1] != QLatin1Char('\n')));
+        if (lineEnd && QStringView(text).sliced(i + 1).startsWith(u"  "))
+            i += 2;
+    }
+    return message;
+}
+
+} // namespace
+
 QList<LogEntry> logEntries(const QByteArray& bytes)
 {
     static const QRegularExpression stamp(QStringLiteral("^(\\d{4}-\\d{2}-\\d{2} \\d{2}:\\d{2}:\\d{2} \\+0000) "),
@@ -18,7 +38,7 @@ QList<LogEntry> logEntries(const QByteArray& bytes)
         const qsizetype end = i + 1 < matches.size() ? matches[i + 1].capturedStart() : text.size();
         QString message = text.mid(start, end - start);
         message.chop(1);  // the entry's line feed
-        entries.append({matches[i].captured(1), message});
+        entries.append({matches[i].captured(1), withoutContinuationIndent(message)});
     }
     return entries;
 }

@@ -6,7 +6,7 @@
 #include <QStringList>
 
 // Reading install logs back. Every entry starts with a well-formed time stamp; a message
-// that spans several lines comes back whole.
+// that spans several lines comes back whole, without the indentation of its later lines.
 struct LogEntry
 {
     QString stamp;  // "yyyy-MM-dd HH:mm:ss +0000"

@@ -21,7 +21,7 @@ bool install(const QString& dir)
                             NodeSetup::SetupConstants::expectedPackagePublisher().toUtf8());
 }
 
-QStringList signedEntries(const QString& pkgutil, const QString& spctl, const QString& packageFile)
+QStringList acceptedPackageEntries(const QString& pkgutil, const QString& spctl, const QString& packageFile)
 {
     const QString publisher = NodeSetup::SetupConstants::expectedPackagePublisher();
     const QString name = QFileInfo(packageFile).fileName();
@@ -45,7 +45,8 @@ QStringList signedEntries(const QString& pkgutil, const QString& spctl, const QS
                 .arg(pkgutil, packageFile, name, publisher),
             QStringLiteral("Signature check: %1 --assess --type install -v %2 (exit code 0)\n"
                            "%2: accepted\nsource=Notarized Developer ID\norigin=%3")
-                .arg(spctl, packageFile, publisher)};
+                .arg(spctl, packageFile, publisher),
+            QStringLiteral("Node.js release inside the installer package: v24.11.1")};
 }
 
 } // namespace SignatureStandIns

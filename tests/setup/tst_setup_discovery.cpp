@@ -1,5 +1,6 @@
 #include "HttpTransfer.h"
 #include "LocalHttpServer.h"
+#include "MessageCapture.h"
 #include "NodeMirror.h"
 #include "PackageDiscovery.h"
 #include "SetupErrors.h"
@@ -100,6 +101,12 @@ private slots:
         QCOMPARE(shownURLText(address), shown);
         // Not parsable, yet the same part is left out.
         QCOMPARE(shownURLText(address + QStringLiteral("[")), shown + QStringLiteral("["));
+        // Qt's error texts quote the address; the same part goes, and nothing is printed
+        // on the way.
+        const MessageCapture messages;
+        const QString quoted = QStringLiteral("Error transferring %1 - server replied: Forbidden");
+        QCOMPARE(withoutUserInfo(quoted.arg(address), QUrl(address, QUrl::StrictMode)), quoted.arg(shown));
+        QCOMPARE(messages.messages().size(), 0);
     }
 
     void unparsableBaseUrlIsAClearFailure_data()

@@ -91,7 +91,7 @@ class SetupEndToEndTest : public QObject
                 QStringLiteral("Downloading installer: ") + m_server.url(QStringLiteral("/dist/latest-v24.x/node-v24.11.1.pkg")).toString(),
                 QStringLiteral("Downloaded installer to: ") + tempDir + QStringLiteral("/node-v24.11.1.pkg"),
                 QStringLiteral("Verified SHA-256 of node-v24.11.1.pkg: ") + packageSha()}
-             + SignatureStandIns::signedEntries(QStringLiteral("/usr/sbin/pkgutil"), QStringLiteral("/usr/sbin/spctl"),
+             + SignatureStandIns::acceptedPackageEntries(QStringLiteral("/usr/sbin/pkgutil"), QStringLiteral("/usr/sbin/spctl"),
                                                 tempDir + QLatin1Char('/') + kPackage);
     }
 
@@ -227,6 +227,7 @@ private slots:
         install.packagePath = tempDir + QStringLiteral("/node-v24.11.1.pkg");
         install.sha256Hex = packageSha().toLatin1();
         install.publisher = SetupConstants::expectedPackagePublisher();
+        install.release = QStringLiteral("24.11.1");
         QCOMPARE(TestFiles::text(osascriptRecord), buildInstallScript(install) + QStringLiteral("\n%1/node-v24.11.1.pkg\n").arg(tempDir));
         QCOMPARE(TestFiles::text(openRecord), QStringLiteral("/Applications/PLM.app\n"));
         QVERIFY(!QFile::exists(tempDir + QStringLiteral("/node-v24.11.1.pkg")));

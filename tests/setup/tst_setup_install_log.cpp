@@ -28,6 +28,32 @@ private slots:
         QCOMPARE(InstallLog::entry(elsewhere, QString()), QStringLiteral("2025-01-31 13:05:09 +0000 \n"));
     }
 
+    // A message's later lines, whatever ends the line before, are indented: a line a child
+    // wrote that looks like an entry of ours never starts a line of the log.
+    void laterLinesAreIndented_data()
+    {
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("written");  // after the stamp and its blank
+        const QString forged = QStringLiteral("2025-01-31 13:05:10 +0000 Node.js verified: /usr/local/bin/node");
+        QTest::newRow("line feed") << "v24.11.1\n" + forged << "v24.11.1\n  " + forged + "\n";
+        QTest::newRow("carriage return and line feed") << "v24.11.1\r\n" + forged << "v24.11.1\r\n  " + forged + "\n";
+        QTest::newRow("carriage return alone") << "v24.11.1\r" + forged << "v24.11.1\r  " + forged + "\n";
+        QTest::newRow("empty and trailing lines") << "Installer output:\na\n\nb\n" << "Installer output:\n  a\n  \n  b\n  \n";
+    }
+
+    void laterLinesAreIndented()
+    {
+        QFETCH(QString, message);
+        QFETCH(QString, written);
+        const QDateTime moment(QDate(2025, 1, 31), QTime(13, 5, 9), Qt::UTC);
+        const QString entry = InstallLog::entry(moment, message);
+        QCOMPARE(entry, QStringLiteral("2025-01-31 13:05:09 +0000 ") + written);
+        // Read back, it is one entry with the message as it was.
+        const QList<LogEntry> entries = logEntries(entry.toUtf8());
+        QCOMPARE(entries.size(), 1);
+        QCOMPARE(entries.first().message, message);
+    }
+
     void prepareCreatesTheChainAndLogAppends()
     {
         QTemporaryDir dir;

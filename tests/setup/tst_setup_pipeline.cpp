@@ -16,6 +16,12 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <memory>
+#include <vector>
+
+#include <pwd.h>
+#include <unistd.h>
+
 using namespace NodeSetup;
 
 namespace {
@@ -118,9 +124,9 @@ class SetupPipelineTest : public QObject
         {
             return QDir(rootOnly).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
         }
-        QStringList signedEntries(const QString& packageFile) const
+        QStringList acceptedPackageEntries(const QString& packageFile) const
         {
-            return SignatureStandIns::signedEntries(environment.programs.pkgutil, environment.programs.spctl, packageFile);
+            return SignatureStandIns::acceptedPackageEntries(environment.programs.pkgutil, environment.programs.spctl, packageFile);
         }
         void writeBeside(const QString& name, const QString& text) const
         {
@@ -162,7 +168,7 @@ private slots:
                               QStringLiteral("Downloading installer: ") + packageURL,
                               QStringLiteral("Downloaded installer to: ") + bench.temp + QStringLiteral("/node-v24.11.1.pkg"),
                               QStringLiteral("Verified SHA-256 of node-v24.11.1.pkg: ") + sha256(package)}
-                 + bench.signedEntries(bench.temp + QStringLiteral("/node-v24.11.1.pkg"))
+                 + bench.acceptedPackageEntries(bench.temp + QStringLiteral("/node-v24.11.1.pkg"))
                  + QStringList{QStringLiteral("DRY RUN: installer was not started."),
                               QStringLiteral("Node.js installer dry run completed. Nothing was installed."),
                               QStringLiteral("Reopening Pelmora: /Applications/PLM.app")}));
@@ -258,7 +264,7 @@ private slots:
                                 QStringLiteral("Downloading installer: ") + server.url(QStringLiteral("/dist/latest-v24.x/node-v24.11.1.pkg")).toString(),
                                 QStringLiteral("Downloaded installer to: ") + packageFile,
                                 QStringLiteral("Verified SHA-256 of node-v24.11.1.pkg: ") + sha256(package)};
-        expected << bench.signedEntries(packageFile) << QStringLiteral("Running privileged installer.")
+        expected << bench.acceptedPackageEntries(packageFile) << QStringLiteral("Running privileged installer.")
                  << QStringLiteral("Installer exit code: %1").arg(installed ? 0 : 1);
         if (!osascriptOutput.isEmpty())
             expected.append(QStringLiteral("Installer output:\n") + osascriptOutput);
@@ -335,6 +341,64 @@ private slots:
         QCOMPARE(app.alerts().first().informativeText, message + QStringLiteral("\n\nLog: ") + bench.logPath);
         QVERIFY(packagesIn(bench.temp).isEmpty());  // what lay there was not what was checked
         QCOMPARE(bench.leftInRootFolder(), QStringList());
+    }
+
+    // What a program of the user's can put into NodeSetup's environment never reaches the
+    // shell that runs as root: osascript starts with a fixed environment of its own.
+    void privilegedChildEnvironment()
+    {
+        const QList<QPair<const char*, QByteArray>> planted = {
+            {"SHELLOPTS", "xtrace"}, {"PS4", "$(touch /tmp/plm-ps4-ran)"}, {"BASH_ENV", "/tmp/plm-bash-env"},
+            {"ENV", "/tmp/plm-env"}, {"DYLD_INSERT_LIBRARIES", "/tmp/plm-inject.dylib"}, {"PERL5OPT", "-Mplm"},
+            {"HOME", "/tmp/plm-not-home"}, {"USER", "someone-else"}, {"LOGNAME", "someone-else"},
+            {"PATH", "/tmp/plm-bin:/usr/bin:/bin"}, {"__CF_USER_TEXT_ENCODING", "0x1F5:0x0:0x0"}};
+        std::vector<std::unique_ptr<EnvironmentGuard>> guards;
+        for (const auto& [name, value] : planted)
+            guards.push_back(std::make_unique<EnvironmentGuard>(name, value));
+
+        LocalHttpServer server;
+        NodeMirror::serveTree(server, QStringLiteral(PLM_TEST_FIXTURES "/node-mirror"));
+        Bench bench;
+        bench.privilegedStandIns(QStringLiteral("installer: The install was successful.\n"), 0);
+        bench.answeringNode(0);
+        RecordingInstallerApp app(bench.arguments(server.url(QStringLiteral("/dist/latest-v24.x/")), {QStringLiteral("--no-reopen")}),
+                                  bench.environment);
+        QVERIFY(app.runToEnd());
+        guards.clear();
+
+        const struct passwd* account = ::getpwuid(::getuid());
+        QVERIFY(account != nullptr);
+        const QStringList expected = {QStringLiteral("HOME=") + QFile::decodeName(account->pw_dir),
+                                      QStringLiteral("LOGNAME=") + QFile::decodeName(account->pw_name),
+                                      QStringLiteral("PATH=/usr/bin:/bin:/usr/sbin:/sbin"),
+                                      QStringLiteral("USER=") + QFile::decodeName(account->pw_name),
+                                      QStringLiteral("__CF_USER_TEXT_ENCODING=0x1F5:0x0:0x0")};
+        QCOMPARE(TestFiles::lines(bench.bin + QStringLiteral("/osascript.environment")), expected);
+        QCOMPARE(readLogMessages(bench.logPath).last(), QStringLiteral("Node.js installation completed."));
+        QVERIFY(!QFile::exists(QStringLiteral("/tmp/plm-ps4-ran")));
+    }
+
+    // A candidate whose answer has a second line shaped like an entry of ours: the log keeps
+    // it inside the candidate's entry, and only one entry says which Node.js was verified.
+    void candidateAnswerCannotForgeAnEntry()
+    {
+        LocalHttpServer server;
+        NodeMirror::serveTree(server, QStringLiteral(PLM_TEST_FIXTURES "/node-mirror"));
+        Bench bench;
+        bench.privilegedStandIns(QString(), 0);
+        const QString forged = QStringLiteral("2025-01-31 13:05:09 +0000 Node.js verified: /opt/elsewhere/node");
+        FakeProgram::write(bench.bin, QStringLiteral("node1"), QStringLiteral("printf 'v24.11.1\\n%1\\n'").arg(forged));
+        RecordingInstallerApp app(bench.arguments(server.url(QStringLiteral("/dist/latest-v24.x/")), {QStringLiteral("--no-reopen")}),
+                                  bench.environment);
+        QVERIFY(app.runToEnd());
+
+        const QString node = bench.environment.programs.nodeCandidates.first();
+        const QStringList log = readLogMessages(bench.logPath);
+        QVERIFY2(log.contains(QStringLiteral("Verify %1: exit=0 output=v24.11.1\n%2").arg(node, forged)), qPrintable(log.join(u'|')));
+        QCOMPARE(log.filter(QRegularExpression(QStringLiteral("^Node.js verified: "))), QStringList{QStringLiteral("Node.js verified: ") + node});
+        const QStringList lines = TestFiles::lines(bench.logPath);
+        QVERIFY(lines.contains(QStringLiteral("  ") + forged));
+        QVERIFY(!lines.contains(forged));
     }
 
     void verificationFails()
@@ -428,6 +492,55 @@ private slots:
             QCOMPARE(app.statusCalls().last().text, QStringLiteral("Checking the installer's signature..."));
         }
         QVERIFY(packagesIn(bench.temp).isEmpty());
+    }
+
+    // The release inside the package is read at user level too, dry runs included, so a
+    // wrong package fails before any prompt, with the sentence root would give.
+    void releaseInsideThePackage_data()
+    {
+        QTest::addColumn<QString>("packageCase");  // what the pkgutil stand-in expands
+        QTest::addColumn<QString>("inside");
+        QTest::addColumn<QString>("entry");        // the log entry of the read; "" for none
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("22.0.0 named 24.11.1")
+            << "genuine" << "22.0.0" << "Node.js release inside the installer package: v22.0.0"
+            << "The installer package holds another release of Node.js than its name gives; it was not installed.";
+        QTest::newRow("no Node.js component")
+            << "no-node-component" << "24.11.1" << ""
+            << "The installer package could not be opened, or it holds no Node.js component; it was not installed.";
+    }
+
+    void releaseInsideThePackage()
+    {
+        QFETCH(QString, packageCase);
+        QFETCH(QString, inside);
+        QFETCH(QString, entry);
+        QFETCH(QString, reason);
+
+        LocalHttpServer server;
+        NodeMirror::serveTree(server, QStringLiteral(PLM_TEST_FIXTURES "/node-mirror"));
+        Bench bench;
+        bench.environment.programs.osascript = FakeProgram::write(bench.bin, QStringLiteral("osascript"),
+                                                                  QStringLiteral("touch '%1'").arg(bench.osascriptReport));
+        bench.writeBeside(QStringLiteral("package-case"), packageCase);
+        bench.writeBeside(QStringLiteral("package-release"), inside);
+        RecordingInstallerApp app(bench.arguments(server.url(QStringLiteral("/dist/latest-v24.x/")), {QStringLiteral("--dry-run"), QStringLiteral("--no-reopen")}),
+                                  bench.environment);
+        QVERIFY(app.runToEnd());
+
+        const QString message = QStringLiteral("Node.js installation failed.\n\n") + reason;
+        const QStringList log = readLogMessages(bench.logPath);
+        QCOMPARE(log.last(), message);
+        const QString before = log[log.size() - 2];
+        if (entry.isEmpty())
+            QVERIFY2(before.startsWith(QStringLiteral("Signature check: ") + bench.environment.programs.spctl), qPrintable(before));
+        else
+            QCOMPARE(before, entry);
+        QCOMPARE(app.alerts().first().icon, QMessageBox::Critical);
+        QCOMPARE(app.alerts().first().informativeText, message + QStringLiteral("\n\nLog: ") + bench.logPath);
+        QVERIFY(!QFile::exists(bench.osascriptReport));
+        // Neither the package nor the folder it was opened in is left.
+        QCOMPARE(QDir(bench.temp).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
     }
 
     void failures_data()

@@ -1,6 +1,8 @@
 // The administrator's one command, run as the system runs it once the prompt is answered:
 // with sh, as root, inside a private mount namespace where stand-ins for installer, pkgutil
-// and spctl lie over /usr/sbin (scripts/with-stand-ins.sh); the rest are the real tools.
+// and spctl lie over /usr/sbin (scripts/with-stand-ins.sh); the rest, xmllint included,
+// are the real tools. pkgutil's stand-in expands a package into the tree Node.js's own
+// packages have, with the release and contents each row asks for.
 // macOS's /private/var/tmp does not exist here, so the command is given a root-only (0700)
 // folder in the test's own directory in its place. The package is replaced, or not, after
 // its digest was taken: what a program of the user's can do while the prompt waits.
@@ -53,22 +55,35 @@ private slots:
         QTest::addColumn<QString>("packageName");
         QTest::addColumn<QString>("swap");           // what lies at the path when root runs
         QTest::addColumn<QString>("signatureCase");  // the stand-ins' answer to root
-        QTest::addColumn<QString>("refusal");        // the last line on standard error; "" installs
+        QTest::addColumn<QString>("packageCase");    // what pkgutil --expand lays out (the stand-in's cases)
+        QTest::addColumn<QString>("inside");         // the release of its Node.js component
+        QTest::addColumn<QString>("refusal");        // how standard error ends; "" installs
 
         const QString notAFile = QStringLiteral("The installer package is no longer a plain file where it was checked; it was not installed.");
-        QTest::newRow("genuine") << "node-v24.11.1.pkg" << "" << "signed" << "";
-        QTest::newRow("genuine, awkward path") << "it's \"a\" $(touch x) \\\nb" << "" << "signed" << "";
-        QTest::newRow("renamed over") << "node-v24.11.1.pkg" << "rename" << "signed"
+        const QString noComponent = QStringLiteral("The installer package could not be opened, or it holds no Node.js component; it was not installed.");
+        QTest::newRow("genuine") << "node-v24.11.1.pkg" << "" << "signed" << "genuine" << "24.11.1" << "";
+        QTest::newRow("genuine, awkward path") << "it's \"a\" $(touch x) \\\nb" << "" << "signed" << "genuine" << "24.11.1" << "";
+        QTest::newRow("renamed over") << "node-v24.11.1.pkg" << "rename" << "signed" << "genuine" << "24.11.1"
                                       << "The installer package changed after it was checked: its SHA-256 is not the one verified; it was not installed.";
-        QTest::newRow("FIFO") << "node-v24.11.1.pkg" << "fifo" << "signed" << notAFile;
-        QTest::newRow("link to a genuine copy") << "node-v24.11.1.pkg" << "link" << "signed" << notAFile;
+        QTest::newRow("FIFO") << "node-v24.11.1.pkg" << "fifo" << "signed" << "genuine" << "24.11.1" << notAFile;
+        QTest::newRow("link to a genuine copy") << "node-v24.11.1.pkg" << "link" << "signed" << "genuine" << "24.11.1" << notAFile;
         QTest::newRow("another publisher, as root sees it")
-            << "node-v24.11.1.pkg" << "" << "other-publisher"
+            << "node-v24.11.1.pkg" << "" << "other-publisher" << "genuine" << "24.11.1"
             << QStringLiteral("The installer package is not signed by %1; it was not installed.")
                    .arg(SetupConstants::expectedPackagePublisher());
         QTest::newRow("not notarized, as root sees it")
-            << "node-v24.11.1.pkg" << "" << "rejected"
+            << "node-v24.11.1.pkg" << "" << "rejected" << "genuine" << "24.11.1"
             << "The system's security assessment did not accept the installer package as notarized by Apple; it was not installed.";
+        // A genuine, signed package of an older release, served under the newer name.
+        QTest::newRow("22.0.0 named 24.11.1")
+            << "node-v24.11.1.pkg" << "" << "signed" << "genuine" << "22.0.0"
+            << "v22.0.0\nThe installer package holds another release of Node.js than its name gives; it was not installed.";
+        QTest::newRow("24.11.10 named 24.11.1")
+            << "node-v24.11.1.pkg" << "" << "signed" << "genuine" << "24.11.10"
+            << "v24.11.10\nThe installer package holds another release of Node.js than its name gives; it was not installed.";
+        QTest::newRow("no Node.js component") << "node-v24.11.1.pkg" << "" << "signed" << "no-node-component" << "24.11.1" << noComponent;
+        QTest::newRow("PackageInfo is a link") << "node-v24.11.1.pkg" << "" << "signed" << "linked-info" << "24.11.1" << noComponent;
+        QTest::newRow("cannot be opened") << "node-v24.11.1.pkg" << "" << "signed" << "unopenable" << "24.11.1" << noComponent;
     }
 
     void afterTheChecks()
@@ -76,6 +91,8 @@ private slots:
         QFETCH(QString, packageName);
         QFETCH(QString, swap);
         QFETCH(QString, signatureCase);
+        QFETCH(QString, packageCase);
+        QFETCH(QString, inside);
         QFETCH(QString, refusal);
 
         QTemporaryDir dir;
@@ -88,6 +105,8 @@ private slots:
         QVERIFY(QFile::setPermissions(rootOnly, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
         QVERIFY(SignatureStandIns::install(sbin));
         QVERIFY(TestFiles::write(sbin + QStringLiteral("/signature-case"), signatureCase.toUtf8()));
+        QVERIFY(TestFiles::write(sbin + QStringLiteral("/package-case"), packageCase.toUtf8()));
+        QVERIFY(TestFiles::write(sbin + QStringLiteral("/package-release"), inside.toUtf8()));
         FakeProgram::install(QStringLiteral("installer"), sbin, QStringLiteral("installer"));
         QVERIFY(TestFiles::write(sbin + QStringLiteral("/installer.record-to"), record.toUtf8()));
         QVERIFY(TestFiles::write(sbin + QStringLiteral("/installer.output"), "installer: The install was successful.\n"));
@@ -101,6 +120,7 @@ private slots:
         install.packagePath = package;
         install.sha256Hex = sha256Hex(genuine);
         install.publisher = SetupConstants::expectedPackagePublisher();
+        install.release = QStringLiteral("24.11.1");
         install.folderRoot = rootOnly;
 
         // Then, while the prompt waits, another program of the user's replaces it.

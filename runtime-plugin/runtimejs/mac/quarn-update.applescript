@@ -92,13 +92,16 @@ printf '%s\\n' \"$out\""
 -- failure ends with one sentence for the error alert, a failed transfer with curl's own
 -- reason after it. Every transfer has a connection time-out, a stall limit and an overall
 -- limit (ENGINE_CONNECT_TIMEOUT, ENGINE_STALL_TIME and ENGINE_MAX_TIME, in seconds, change
--- them), reads no curl configuration file and goes over HTTPS only, redirects included.
+-- them) and a size limit, so no server can fill the disk: 256 MiB for the engine, 1 MiB for
+-- the checksum list (ENGINE_MAX_SIZE and ENGINE_SUMS_MAX_SIZE, in bytes). It reads no curl
+-- configuration file and goes over HTTPS only, redirects included.
 -- Programs are called by their full paths. Nothing follows a link found in the folder:
 -- the temporary files are new, and a link named quarn2 is replaced, not written through.
 -- The temporary files go on any exit, a signal included; leftovers of a run killed
 -- outright are cleared by a later run once an hour old.
 property replaceEngineCommand : "new= sums= errors= pid=
 connect=${ENGINE_CONNECT_TIMEOUT:-30} stall=${ENGINE_STALL_TIME:-60} limit=${ENGINE_MAX_TIME:-900}
+engineSize=${ENGINE_MAX_SIZE:-268435456} sumsSize=${ENGINE_SUMS_MAX_SIZE:-1048576}
 cleanup() {
 	if [ -n \"$pid\" ]; then kill \"$pid\" 2>/dev/null; fi
 	/bin/rm -f \"$new\" \"$sums\" \"$errors\"
@@ -106,9 +109,10 @@ cleanup() {
 trap cleanup EXIT
 trap 'exit 1' HUP INT TERM
 # In the background and waited for, so a signal is handled at once, not when curl ends.
-# -q must come first: it keeps curl from reading a configuration file.
+# -q must come first: it keeps curl from reading a configuration file. $3 is the most
+# bytes the answer may have.
 fetch() {
-	/usr/bin/curl -q -fsSL --proto =https --proto-redir =https --connect-timeout \"$connect\" --speed-limit 1 --speed-time \"$stall\" --max-time \"$limit\" -o \"$1\" \"$2\" 2>\"$errors\" &
+	/usr/bin/curl -q -fsSL --proto =https --proto-redir =https --connect-timeout \"$connect\" --speed-limit 1 --speed-time \"$stall\" --max-time \"$limit\" --max-filesize \"$3\" -o \"$1\" \"$2\" 2>\"$errors\" &
 	pid=$!
 	wait \"$pid\"
 	rc=$?
@@ -130,10 +134,10 @@ if ! new=$(/usr/bin/mktemp quarn2.download.XXXXXX) || ! sums=$(/usr/bin/mktemp q
 	echo 'No temporary file could be made in the engine folder.' >&2
 	exit 1
 fi
-if ! fetch \"$new\" \"$1/yt-dlp_macos\"; then
+if ! fetch \"$new\" \"$1/yt-dlp_macos\" \"$engineSize\"; then
 	failed 'The engine could not be downloaded.'
 fi
-if ! fetch \"$sums\" \"$1/SHA2-256SUMS\"; then
+if ! fetch \"$sums\" \"$1/SHA2-256SUMS\" \"$sumsSize\"; then
 	failed 'The checksum list of the release could not be downloaded.'
 fi
 want=$(/usr/bin/awk '$2 == \"yt-dlp_macos\" || $2 == \"*yt-dlp_macos\" { print $1; exit }' \"$sums\")
