@@ -7,6 +7,10 @@ of a normal build folder (its compile_commands.json) with zig's C++ compiler, wh
 the macOS system headers and libc++, and writes a Mach-O object into a scratch folder. Qt's
 headers stay Debian's: what is checked is the operating system's API.
 
+libc++'s availability markup is switched on, as in Apple's SDK (zig switches it off): a
+libc++ function that the file's minimum macOS does not have fails the compile, and clang
+names the file and the call. Before anything else the stage makes sure the markup is on.
+
 Which commands belong to the product, and for which macOS version, comes from the build
 folder's product-manifest.txt (see cmake/PlmProductManifest.cmake); tests, benchmarks and
 tools are left out. Any failure fails the run and names the file.
@@ -38,6 +42,16 @@ DEPENDENCY_FLAGS = {"-MD", "-MMD"}
 COMPILE_TIME_LIMIT_S = 600
 
 MACH_O_64_MAGIC = bytes.fromhex("cffaedfe")
+
+# zig defines this on every C++ command line; undefining it after zig's own flags gives libc++
+# back the availability markup that Apple's libc++ headers carry.
+AVAILABILITY_MARKUP_ON = ["-U_LIBCPP_HAS_NO_VENDOR_AVAILABILITY_ANNOTATIONS", "-U_LIBCPP_DISABLE_AVAILABILITY"]
+# Fails to preprocess unless the markup is on for the target; libc++ sets the macro when it is off.
+MARKUP_PROBE = """#include <string>
+#if defined(_LIBCPP_HAS_NO_VENDOR_AVAILABILITY_ANNOTATIONS)
+#error libc++ availability markup is off
+#endif
+"""
 
 
 def fail(message):
@@ -106,7 +120,20 @@ def macos_arguments(arguments, source, obj, version):
             kept.append(arg)
     headers = min(version, NEWEST_MACOS_HEADERS)
     target = f"x86_64-macos.{headers[0]}.{headers[1]}"
-    return target, ["c++", "-target", target, *kept, "-c", source, "-o", str(obj)]
+    return target, ["c++", "-target", target, *kept, *AVAILABILITY_MARKUP_ON, "-c", source, "-o", str(obj)]
+
+
+def check_markup_is_on(zig, environment):
+    """Fails unless zig's libc++ headers, with our flags, carry the availability markup."""
+    try:
+        run = subprocess.run([zig, "c++", "-target", "x86_64-macos.12.0", "-std=c++20", *AVAILABILITY_MARKUP_ON,
+                              "-x", "c++", "-E", "-o", os.devnull, "-"], input=MARKUP_PROBE, env=environment,
+                             capture_output=True, text=True, errors="replace", timeout=COMPILE_TIME_LIMIT_S)
+    except subprocess.TimeoutExpired:
+        fail(f"zig gave no answer within {COMPILE_TIME_LIMIT_S} s to the availability markup check")
+    if run.returncode != 0:
+        fail("libc++'s availability markup cannot be switched on with "
+             f"{' '.join(AVAILABILITY_MARKUP_ON)}; zig answered:\n{run.stderr.strip()}")
 
 
 def select_units(build, manifest):
@@ -168,6 +195,7 @@ def main():
     environment.setdefault("ZIG_GLOBAL_CACHE_DIR", str(cache))
     environment.setdefault("ZIG_LOCAL_CACHE_DIR", str(cache))
 
+    check_markup_is_on(zig, environment)
     started = time.monotonic()
     failed = []
     with concurrent.futures.ThreadPoolExecutor(max_workers=os.cpu_count() or 2) as pool:
