@@ -11,6 +11,9 @@ libc++'s availability markup is switched on, as in Apple's SDK (zig switches it 
 libc++ function that the file's minimum macOS does not have fails the compile, and clang
 names the file and the call. Before anything else the stage makes sure the markup is on.
 
+Where the machine has ccache, the compiles go through it as the normal build's do (its store
+is outside the clone, so a later clone reuses the objects).
+
 Which commands belong to the product, and for which macOS version, comes from the build
 folder's product-manifest.txt (see cmake/PlmProductManifest.cmake); tests, benchmarks and
 tools are left out. Any failure fails the run and names the file.
@@ -23,6 +26,7 @@ import concurrent.futures
 import json
 import os
 import shlex
+import shutil
 import subprocess
 import sys
 import time
@@ -96,7 +100,7 @@ def is_linux_include(flag, value):
 
 
 def macos_arguments(arguments, source, obj, version):
-    """The same compile for macOS: zig in place of the compiler, Linux-only flags left out."""
+    """The same compile's arguments for zig's C++ compiler, Linux-only flags left out."""
     # A compiler launcher such as ccache may stand in front of the compiler.
     compiler = 0
     while Path(arguments[compiler]).name in ("ccache", "sccache"):
@@ -120,7 +124,7 @@ def macos_arguments(arguments, source, obj, version):
             kept.append(arg)
     headers = min(version, NEWEST_MACOS_HEADERS)
     target = f"x86_64-macos.{headers[0]}.{headers[1]}"
-    return target, ["c++", "-target", target, *kept, *AVAILABILITY_MARKUP_ON, "-c", source, "-o", str(obj)]
+    return target, ["-target", target, *kept, *AVAILABILITY_MARKUP_ON, "-c", source, "-o", str(obj)]
 
 
 def check_markup_is_on(zig, environment):
@@ -158,13 +162,38 @@ def select_units(build, manifest):
     return units
 
 
-def compile_unit(zig, source, directory, arguments, relative, version, scratch, environment):
+def compiler(zig, scratch, environment):
+    """The command that stands for zig's C++ compiler: zig itself, or ccache in front of it.
+    ccache takes one program as the compiler, so a small script stands for "zig c++"; the
+    cache tells compilers apart by zig's version, not by where this clone keeps zig."""
+    ccache = shutil.which("ccache")
+    if not ccache:
+        return [zig, "c++"]
+    version = subprocess.run([zig, "version"], capture_output=True, text=True, timeout=COMPILE_TIME_LIMIT_S,
+                             env=environment).stdout.strip()
+    if not version:
+        return [zig, "c++"]
+    wrapper = scratch / "zig-c++"
+    scratch.mkdir(parents=True, exist_ok=True)
+    wrapper.write_text(f'#!/bin/sh\nexec {shlex.quote(zig)} c++ "$@"\n')
+    wrapper.chmod(0o755)
+    environment.update({
+        "CCACHE_COMPILERTYPE": "other",  # as "clang", ccache makes zig print its progress
+        "CCACHE_COMPILERCHECK": f"string:zig {version} c++ for macOS",
+        # Paths in this clone are hashed relative to it, as in CMakeLists.txt.
+        "CCACHE_BASEDIR": str(Path(__file__).resolve().parent.parent),
+        "CCACHE_NOHASHDIR": "1",
+    })
+    return [ccache, str(wrapper)]
+
+
+def compile_unit(command, source, directory, arguments, relative, version, scratch, environment):
     obj = scratch / (relative + ".o" if not relative.endswith(".o") else relative)
     obj.parent.mkdir(parents=True, exist_ok=True)
     obj.unlink(missing_ok=True)
     target, zig_arguments = macos_arguments(arguments, source, obj, version)
     try:
-        run = subprocess.run([zig, *zig_arguments], cwd=directory, env=environment,
+        run = subprocess.run([*command, *zig_arguments], cwd=directory, env=environment,
                              stdin=subprocess.DEVNULL, capture_output=True, text=True,
                              errors="replace", timeout=COMPILE_TIME_LIMIT_S)
     except subprocess.TimeoutExpired:
@@ -196,10 +225,11 @@ def main():
     environment.setdefault("ZIG_LOCAL_CACHE_DIR", str(cache))
 
     check_markup_is_on(zig, environment)
+    command = compiler(zig, scratch, environment)
     started = time.monotonic()
     failed = []
     with concurrent.futures.ThreadPoolExecutor(max_workers=os.cpu_count() or 2) as pool:
-        jobs = [pool.submit(compile_unit, zig, *unit, scratch, environment)
+        jobs = [pool.submit(compile_unit, command, *unit, scratch, environment)
                 for _, unit in sorted(units.items())]
         for job in concurrent.futures.as_completed(jobs):
             source, relative, target, ok, output = job.result()
