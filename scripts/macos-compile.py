@@ -220,9 +220,8 @@ def main():
         fail(f"no product compile command in {build}/compile_commands.json matches the manifest")
 
     environment = dict(os.environ)
-    cache = build / "tools" / "zig-cache"
-    environment.setdefault("ZIG_GLOBAL_CACHE_DIR", str(cache))
-    environment.setdefault("ZIG_LOCAL_CACHE_DIR", str(cache))
+    # zig's global cache (what it builds from its own sources) stays zig's, outside the clone.
+    environment.setdefault("ZIG_LOCAL_CACHE_DIR", str(build / "tools" / "zig-cache"))
 
     check_markup_is_on(zig, environment)
     command = compiler(zig, scratch, environment)

@@ -19,7 +19,9 @@ zig="$(realpath "$1")"
 build="$(realpath "${2:-build}")"
 dir="$PWD/build-macos-link"
 started=$SECONDS
-export ZIG_GLOBAL_CACHE_DIR="${ZIG_GLOBAL_CACHE_DIR:-$build/tools/zig-cache}" ZIG_LOCAL_CACHE_DIR="${ZIG_LOCAL_CACHE_DIR:-$build/tools/zig-cache}"
+# zig's global cache, where it builds libc++ for macOS once (minutes), is zig's own, outside
+# the clone (~/.cache/zig), so a later clone reuses it; the local one stays in the build.
+export ZIG_LOCAL_CACHE_DIR="${ZIG_LOCAL_CACHE_DIR:-$build/tools/zig-cache}"
 
 for tool in clang++ llvm-ar llvm-ranlib llvm-nm llvm-objdump nm c++filt ninja; do
     command -v "$tool" >/dev/null || { echo "macos-link: $tool not found (scripts/install-deps.sh installs it)" >&2; exit 1; }
