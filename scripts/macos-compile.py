@@ -169,8 +169,11 @@ def compiler(zig, scratch, environment):
     ccache = shutil.which("ccache")
     if not ccache:
         return [zig, "c++"]
-    version = subprocess.run([zig, "version"], capture_output=True, text=True, timeout=COMPILE_TIME_LIMIT_S,
-                             env=environment).stdout.strip()
+    try:
+        version = subprocess.run([zig, "version"], capture_output=True, text=True, timeout=COMPILE_TIME_LIMIT_S,
+                                 env=environment).stdout.strip()
+    except subprocess.TimeoutExpired:
+        fail(f"{zig} version gave no answer within {COMPILE_TIME_LIMIT_S} s")
     if not version:
         return [zig, "c++"]
     wrapper = scratch / "zig-c++"
