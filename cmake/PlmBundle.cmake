@@ -25,6 +25,12 @@ set(PLM_FRAMEWORK_RUN_PATHS
     "/Applications/PLM.app/Contents/Frameworks"
     CACHE INTERNAL "")
 
+# Every file the bundle ships is made by one of the functions below, which records it here:
+# the build's own list of deliverables (see plm_write_product_manifest).
+define_property(GLOBAL PROPERTY PLM_DELIVERABLES
+    BRIEF_DOCS "Targets the host bundle ships"
+    FULL_DOCS "Added by plm_add_plugin, plm_add_host and plm_add_helper_bundle")
+
 if(APPLE)
     include("${CMAKE_CURRENT_LIST_DIR}/PlmBundleApple.cmake")
 else()
@@ -69,6 +75,7 @@ function(plm_add_plugin target)
         LIBRARY_OUTPUT_DIRECTORY "${PLM_PLUGIN_DIR}")
     plm_keep_unloadable(${target})
     install(TARGETS ${target} LIBRARY DESTINATION "${PLM_INSTALL_PLUGIN_DIR}")
+    set_property(GLOBAL APPEND PROPERTY PLM_DELIVERABLES ${target})
 endfunction()
 
 # plm_add_host(<target> SOURCES ...)
@@ -79,6 +86,7 @@ function(plm_add_host target)
     set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${PLM_HOST_DIR}")
     plm_platform_host_settings(${target})
     install(TARGETS ${target} RUNTIME DESTINATION "${PLM_INSTALL_HOST_DIR}")
+    set_property(GLOBAL APPEND PROPERTY PLM_DELIVERABLES ${target})
 endfunction()
 
 # plm_add_helper_bundle(<target> INFO_PLIST <template> QT_CONF <file> SOURCES ...)
@@ -91,6 +99,7 @@ function(plm_add_helper_bundle target)
     plm_platform_helper_bundle(${target} "${ARG_INFO_PLIST}")
     install(FILES "${ARG_QT_CONF}"
         DESTINATION "${PLM_INSTALL_HELPERS_DIR}/${target}.app/Contents/Resources")
+    set_property(GLOBAL APPEND PROPERTY PLM_DELIVERABLES ${target})
 endfunction()
 
 # plm_add_plugin_resources(<target> <set name> PREFIX <prefix> BASE <dir> FILES ...)

@@ -1,19 +1,28 @@
-# plm_write_product_manifest(<file> TARGETS <shipped target>...)
-# Writes which object folders of this build hold the product's code and the macOS version
-# each one is built for, so that the macOS compile stage (scripts/macos-compile.py) can pick
-# the product's translation units out of compile_commands.json: one line per static
-# library or program that ends up in a shipped target,
-#   <object folder, relative to the build folder> <TAB> <macOS deployment target>
-# A library linked into several shipped targets gets the lowest of their versions.
-function(plm_write_product_manifest file)
-    cmake_parse_arguments(ARG "" "" "TARGETS" ${ARGN})
+# plm_write_product_manifest(<object folders file> <deliverables file>)
+# Writes what the macOS stages (scripts/macos-compile.py, scripts/macos-link.sh) work from,
+# for every deliverable the bundle functions recorded (PLM_DELIVERABLES, cmake/PlmBundle.cmake):
+#   <object folders file>: which object folders of this build hold the product's code and
+#     the macOS version each one is built for, so that the compile stage can pick the
+#     product's translation units out of compile_commands.json: one line per static library
+#     or program that ends up in a deliverable,
+#       <object folder, relative to the build folder> <TAB> <macOS deployment target>
+#     A library linked into several deliverables gets the lowest of their versions;
+#   <deliverables file>: one line per deliverable, <target> <TAB> <macOS deployment target>,
+#     each of which the link stage must link and check.
+function(plm_write_product_manifest file deliverables_file)
+    get_property(deliverables GLOBAL PROPERTY PLM_DELIVERABLES)
+    if(NOT deliverables)
+        message(FATAL_ERROR "plm_write_product_manifest: no deliverable recorded; call it after the folders that make them")
+    endif()
     set(lines "")
-    foreach(shipped IN LISTS ARG_TARGETS)
+    set(deliverable_lines "")
+    foreach(shipped IN LISTS deliverables)
         get_target_property(dir ${shipped} SOURCE_DIR)
         get_directory_property(version DIRECTORY "${dir}" DEFINITION CMAKE_OSX_DEPLOYMENT_TARGET)
         if(NOT version)
             message(FATAL_ERROR "${shipped}: no macOS deployment target set for ${dir}")
         endif()
+        string(APPEND deliverable_lines "${shipped}\t${version}\n")
         _plm_own_link_closure(${shipped} closure)
         foreach(t IN LISTS closure)
             get_target_property(binary_dir ${t} BINARY_DIR)
@@ -22,6 +31,7 @@ function(plm_write_product_manifest file)
         endforeach()
     endforeach()
     file(CONFIGURE OUTPUT "${file}" CONTENT "${lines}" @ONLY)
+    file(CONFIGURE OUTPUT "${deliverables_file}" CONTENT "${deliverable_lines}" @ONLY)
 endfunction()
 
 # The target itself and every library of this project it links, directly or through

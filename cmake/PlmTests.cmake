@@ -43,6 +43,8 @@ endfunction()
 # same name. It is given the built plugins and the test paths (both above).
 # GUI tests run on the offscreen platform; a test that hangs is stopped after TIMEOUT
 # seconds (default 300).
+# The target plm-tests builds every test program and what it starts, plm-tests-<label> those
+# of one label: a sanitizer build makes only what its tests run.
 function(plm_add_test name)
     cmake_parse_arguments(ARG "" "TIMEOUT" "SOURCES;LIBRARIES;LABELS" ${ARGN})
     if(ARG_UNPARSED_ARGUMENTS)
@@ -60,4 +62,14 @@ function(plm_add_test name)
         TIMEOUT ${ARG_TIMEOUT}
         LABELS "${ARG_LABELS}"
         ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+    set(groups plm-tests)
+    foreach(label IN LISTS ARG_LABELS)
+        list(APPEND groups "plm-tests-${label}")
+    endforeach()
+    foreach(group IN LISTS groups)
+        if(NOT TARGET ${group})
+            add_custom_target(${group})
+        endif()
+        add_dependencies(${group} ${name})
+    endforeach()
 endfunction()

@@ -12,9 +12,10 @@ commands (llvm-objdump --macho --private-headers) and symbols (llvm-nm -m):
   - every loaded library in /usr/lib/, /System/Library/Frameworks/ or a Qt framework through
     the run path, and each one bound to by at least one symbol;
   - a plugin's Qt entry points and its __TEXT,qtmetadata section.
-Prints one line per file; fails on any difference.
+Prints one line per file; fails on any difference, and unless every deliverable of the
+build's own list (<build>/product-deliverables.txt) was linked, checked and found right.
 
-    scripts/macos-check-binaries.py <link folder>
+    scripts/macos-check-binaries.py <link folder> <build>/product-deliverables.txt
 """
 
 import re
@@ -144,24 +145,34 @@ def check(folder, relative):
 
 
 def main():
-    if len(sys.argv) != 2:
-        raise SystemExit("usage: macos-check-binaries.py <link folder>")
-    folder = Path(sys.argv[1]).resolve()
-    listed = [line.split("\t")[0] for line in (folder / "deliverables.txt").read_text().splitlines() if line]
+    if len(sys.argv) != 3:
+        raise SystemExit("usage: macos-check-binaries.py <link folder> <build>/product-deliverables.txt")
+    folder, build_list = Path(sys.argv[1]).resolve(), Path(sys.argv[2]).resolve()
+    linked = [line.split("\t") for line in (folder / "deliverables.txt").read_text().splitlines() if line]
+    listed = [relative for relative, _, _ in linked]
+    required = [line.split("\t")[0] for line in build_list.read_text().splitlines() if line.strip()]
     failed = False
+    missing = sorted(set(required) - {target for _, _, target in linked})
+    if missing:
+        print(f"macos-check: not linked, though {build_list} lists them: {', '.join(missing)}", file=sys.stderr)
+        failed = True
     for kind, pattern, _ in KINDS:
         if not any(pattern.search(relative) for relative in listed):
             print(f"macos-check: no {kind} among the linked files", file=sys.stderr)
             failed = True
-    for relative in listed:
+    checked = set()
+    for relative, _, target in linked:
         problems, summary = check(folder, relative)
         name = relative.removeprefix("PLM.app/Contents/")
         if problems:
             failed = True
             print(f"macos-check: FAILED {name}: " + "; ".join(problems), file=sys.stderr)
         else:
+            checked.add(target)
             print(f"macos-check: ok {name}: {summary}")
-    if failed:
+    print(f"macos-check: {len(checked & set(required))} of the {len(required)} deliverables of {build_list.name} "
+          "linked and found right")
+    if failed or not set(required) <= checked:
         raise SystemExit("macos-check: the macOS files differ from what the host bundle expects")
 
 

@@ -7,6 +7,13 @@ of a normal build folder (its compile_commands.json) with zig's C++ compiler, wh
 the macOS system headers and libc++, and writes a Mach-O object into a scratch folder. Qt's
 headers stay Debian's: what is checked is the operating system's API.
 
+libc++'s availability markup is switched on, as in Apple's SDK (zig switches it off): a
+libc++ function that the file's minimum macOS does not have fails the compile, and clang
+names the file and the call. Before anything else the stage makes sure the markup is on.
+
+Where the machine has ccache, the compiles go through it as the normal build's do (its store
+is outside the clone, so a later clone reuses the objects).
+
 Which commands belong to the product, and for which macOS version, comes from the build
 folder's product-manifest.txt (see cmake/PlmProductManifest.cmake); tests, benchmarks and
 tools are left out. Any failure fails the run and names the file.
@@ -19,6 +26,7 @@ import concurrent.futures
 import json
 import os
 import shlex
+import shutil
 import subprocess
 import sys
 import time
@@ -38,6 +46,16 @@ DEPENDENCY_FLAGS = {"-MD", "-MMD"}
 COMPILE_TIME_LIMIT_S = 600
 
 MACH_O_64_MAGIC = bytes.fromhex("cffaedfe")
+
+# zig defines this on every C++ command line; undefining it after zig's own flags gives libc++
+# back the availability markup that Apple's libc++ headers carry.
+AVAILABILITY_MARKUP_ON = ["-U_LIBCPP_HAS_NO_VENDOR_AVAILABILITY_ANNOTATIONS", "-U_LIBCPP_DISABLE_AVAILABILITY"]
+# Fails to preprocess unless the markup is on for the target; libc++ sets the macro when it is off.
+MARKUP_PROBE = """#include <string>
+#if defined(_LIBCPP_HAS_NO_VENDOR_AVAILABILITY_ANNOTATIONS)
+#error libc++ availability markup is off
+#endif
+"""
 
 
 def fail(message):
@@ -82,7 +100,7 @@ def is_linux_include(flag, value):
 
 
 def macos_arguments(arguments, source, obj, version):
-    """The same compile for macOS: zig in place of the compiler, Linux-only flags left out."""
+    """The same compile's arguments for zig's C++ compiler, Linux-only flags left out."""
     # A compiler launcher such as ccache may stand in front of the compiler.
     compiler = 0
     while Path(arguments[compiler]).name in ("ccache", "sccache"):
@@ -106,7 +124,20 @@ def macos_arguments(arguments, source, obj, version):
             kept.append(arg)
     headers = min(version, NEWEST_MACOS_HEADERS)
     target = f"x86_64-macos.{headers[0]}.{headers[1]}"
-    return target, ["c++", "-target", target, *kept, "-c", source, "-o", str(obj)]
+    return target, ["-target", target, *kept, *AVAILABILITY_MARKUP_ON, "-c", source, "-o", str(obj)]
+
+
+def check_markup_is_on(zig, environment):
+    """Fails unless zig's libc++ headers, with our flags, carry the availability markup."""
+    try:
+        run = subprocess.run([zig, "c++", "-target", "x86_64-macos.12.0", "-std=c++20", *AVAILABILITY_MARKUP_ON,
+                              "-x", "c++", "-E", "-o", os.devnull, "-"], input=MARKUP_PROBE, env=environment,
+                             capture_output=True, text=True, errors="replace", timeout=COMPILE_TIME_LIMIT_S)
+    except subprocess.TimeoutExpired:
+        fail(f"zig gave no answer within {COMPILE_TIME_LIMIT_S} s to the availability markup check")
+    if run.returncode != 0:
+        fail("libc++'s availability markup cannot be switched on with "
+             f"{' '.join(AVAILABILITY_MARKUP_ON)}; zig answered:\n{run.stderr.strip()}")
 
 
 def select_units(build, manifest):
@@ -131,13 +162,41 @@ def select_units(build, manifest):
     return units
 
 
-def compile_unit(zig, source, directory, arguments, relative, version, scratch, environment):
+def compiler(zig, scratch, environment):
+    """The command that stands for zig's C++ compiler: zig itself, or ccache in front of it.
+    ccache takes one program as the compiler, so a small script stands for "zig c++"; the
+    cache tells compilers apart by zig's version, not by where this clone keeps zig."""
+    ccache = shutil.which("ccache")
+    if not ccache:
+        return [zig, "c++"]
+    try:
+        version = subprocess.run([zig, "version"], capture_output=True, text=True, timeout=COMPILE_TIME_LIMIT_S,
+                                 env=environment).stdout.strip()
+    except subprocess.TimeoutExpired:
+        fail(f"{zig} version gave no answer within {COMPILE_TIME_LIMIT_S} s")
+    if not version:
+        return [zig, "c++"]
+    wrapper = scratch / "zig-c++"
+    scratch.mkdir(parents=True, exist_ok=True)
+    wrapper.write_text(f'#!/bin/sh\nexec {shlex.quote(zig)} c++ "$@"\n')
+    wrapper.chmod(0o755)
+    environment.update({
+        "CCACHE_COMPILERTYPE": "other",  # as "clang", ccache makes zig print its progress
+        "CCACHE_COMPILERCHECK": f"string:zig {version} c++ for macOS",
+        # Paths in this clone are hashed relative to it, as in CMakeLists.txt.
+        "CCACHE_BASEDIR": str(Path(__file__).resolve().parent.parent),
+        "CCACHE_NOHASHDIR": "1",
+    })
+    return [ccache, str(wrapper)]
+
+
+def compile_unit(command, source, directory, arguments, relative, version, scratch, environment):
     obj = scratch / (relative + ".o" if not relative.endswith(".o") else relative)
     obj.parent.mkdir(parents=True, exist_ok=True)
     obj.unlink(missing_ok=True)
     target, zig_arguments = macos_arguments(arguments, source, obj, version)
     try:
-        run = subprocess.run([zig, *zig_arguments], cwd=directory, env=environment,
+        run = subprocess.run([*command, *zig_arguments], cwd=directory, env=environment,
                              stdin=subprocess.DEVNULL, capture_output=True, text=True,
                              errors="replace", timeout=COMPILE_TIME_LIMIT_S)
     except subprocess.TimeoutExpired:
@@ -164,14 +223,15 @@ def main():
         fail(f"no product compile command in {build}/compile_commands.json matches the manifest")
 
     environment = dict(os.environ)
-    cache = build / "tools" / "zig-cache"
-    environment.setdefault("ZIG_GLOBAL_CACHE_DIR", str(cache))
-    environment.setdefault("ZIG_LOCAL_CACHE_DIR", str(cache))
+    # zig's global cache (what it builds from its own sources) stays zig's, outside the clone.
+    environment.setdefault("ZIG_LOCAL_CACHE_DIR", str(build / "tools" / "zig-cache"))
 
+    check_markup_is_on(zig, environment)
+    command = compiler(zig, scratch, environment)
     started = time.monotonic()
     failed = []
     with concurrent.futures.ThreadPoolExecutor(max_workers=os.cpu_count() or 2) as pool:
-        jobs = [pool.submit(compile_unit, zig, *unit, scratch, environment)
+        jobs = [pool.submit(compile_unit, command, *unit, scratch, environment)
                 for _, unit in sorted(units.items())]
         for job in concurrent.futures.as_completed(jobs):
             source, relative, target, ok, output = job.result()

@@ -28,7 +28,7 @@ TOOLCHAIN
 
 # Debian's Qt packages stand in for Qt's macOS ones; its Gui package asks for the OpenGL
 # framework, which a Mac's SDK has, so its place is given.
-export ZIG_GLOBAL_CACHE_DIR="${ZIG_GLOBAL_CACHE_DIR:-$PWD/build/tools/zig-cache}" ZIG_LOCAL_CACHE_DIR="${ZIG_LOCAL_CACHE_DIR:-$PWD/build/tools/zig-cache}"
+export ZIG_LOCAL_CACHE_DIR="${ZIG_LOCAL_CACHE_DIR:-$PWD/build/tools/zig-cache}"
 PATH="$dir/bin:$PATH" cmake -S . -B "$dir" -G Ninja -Wno-dev \
     -DCMAKE_TOOLCHAIN_FILE="$dir/toolchain.cmake" \
     -DBUILD_TESTING=OFF \

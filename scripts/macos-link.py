@@ -1,11 +1,14 @@
 #!/usr/bin/env python3
 """Links the deliverables for macOS from the compile stage's objects (see macos-link.sh).
 
-The link folder is configured for Darwin; which targets ship and which of our libraries go
-into them comes from its product-manifest.txt, the archive and link command of each from
-its ninja file (ninja -t commands -s). Those commands are run as CMake wrote them, in the
-link folder, after the compile stage's Mach-O objects (<build>/macos-objects) are put where
-the commands expect their own. Link stubs are written first (macos_stubs.py).
+The link folder is configured for Darwin. Which targets ship is the build's own list,
+<build>/product-deliverables.txt (each with its minimum macOS); every one of them must have a
+link step. Which of our libraries go into them comes from the link folder's
+product-manifest.txt, the archive and link command of each from its ninja file (ninja -t
+commands -s). Those commands are run as CMake wrote them, in the link folder, after the
+compile stage's Mach-O objects (<build>/macos-objects) are put where the commands expect
+their own, each deliverable against the SDK of its own minimum macOS (its libSystem stub:
+what that macOS version has). Link stubs are written first (macos_stubs.py).
 
     scripts/macos-link.py <zig binary> <build folder> <link folder>
 """
@@ -38,29 +41,49 @@ def ninja(folder, *arguments):
     return done.stdout
 
 
-def shipped_targets(folder):
-    """Target name -> macOS version, for each target of product-manifest.txt."""
-    targets = {}
-    for line in (folder / "product-manifest.txt").read_text().splitlines():
+def read_list(path):
+    """Name -> macOS version, from a file of <name><TAB><version> lines."""
+    if not path.is_file():
+        fail(f"{path} is missing; configure the build folder first")
+    entries = {}
+    for number, line in enumerate(path.read_text().splitlines(), 1):
         if line.strip():
-            object_folder, version = line.split("\t")
-            targets[re.sub(r"\.dir$", "", Path(object_folder).name)] = version
-    return targets
+            try:
+                name, version = line.split("\t")
+            except ValueError:
+                fail(f"{path}:{number}: not '<name><TAB><version>': {line!r}")
+            entries[name] = version
+    return entries
 
 
-def link_steps(folder, targets):
+def product_targets(folder):
+    """Target name -> macOS version, for each object folder of product-manifest.txt."""
+    return {re.sub(r"\.dir$", "", Path(object_folder).name): version
+            for object_folder, version in read_list(folder / "product-manifest.txt").items()}
+
+
+def link_steps(folder, targets, shipped):
     """(archives, deliverables): our static libraries' outputs, (output, target) of what ships."""
     archives, deliverables = [], []
     for line in ninja(folder, "-t", "targets", "all").splitlines():
         output, _, rule = line.rpartition(": ")
         match = re.match(r"(CXX_\w+_LINKER__)(.+)_[A-Za-z]+$", rule)
-        if not match or match.group(2) not in targets:
+        if not match:
             continue
-        if match.group(1) == ARCHIVE_RULE:
+        if match.group(1) == ARCHIVE_RULE and match.group(2) in targets:
             archives.append(output)
-        elif match.group(1) in DELIVERABLE_RULES:
+        elif match.group(1) in DELIVERABLE_RULES and match.group(2) in shipped:
             deliverables.append((output, match.group(2)))
     return archives, deliverables
+
+
+def sdk_for(folder, version, sdk_versions):
+    """The SDK folder a deliverable for this macOS version links against: the libSystem stub
+    of that version, or of the newest zig has when the version is newer."""
+    major = int(version.split(".")[0])
+    if major < min(sdk_versions):
+        fail(f"no libSystem stub for macOS {version}; zig has {sorted(sdk_versions)}")
+    return folder / f"sdk-{max(v for v in sdk_versions if v <= major)}"
 
 
 def place_objects(build, folder, commands):
@@ -108,10 +131,12 @@ def main():
         fail("usage: macos-link.py <zig binary> <build folder> <link folder>")
     zig = str(Path(sys.argv[1]).resolve())
     build, folder = Path(sys.argv[2]).resolve(), Path(sys.argv[3]).resolve()
-    targets = shipped_targets(folder)
-    archives, deliverables = link_steps(folder, targets)
-    if not deliverables:
-        fail(f"no shipped target of {folder}/product-manifest.txt has a link step")
+    shipped = read_list(build / "product-deliverables.txt")
+    archives, deliverables = link_steps(folder, product_targets(folder), shipped)
+    unlinked = sorted(set(shipped) - {target for _, target in deliverables})
+    if unlinked:
+        fail(f"no link step in {folder} for these deliverables of {build}/product-deliverables.txt: "
+             + ", ".join(unlinked))
     outputs = archives + [output for output, _ in deliverables]
     commands = {output: ninja(folder, "-t", "commands", "-s", output).strip() for output in outputs}
     objects = place_objects(build, folder, commands.values())
@@ -123,13 +148,25 @@ def main():
                 if any(f"{stub_dir.name}/{name}.framework/" in c for c in commands.values())}
         for line in macos_stubs.write_qt_stubs(stub_dir, used, undefined_symbols(objects)):
             print(f"macos-link: libc++ spelling added to {line}")
-        macos_stubs.write_libcxx_stub(folder / "sdk", macos_stubs.zig_libcxx_archives(
-            zig, folder / "libcxx", dict(os.environ)))
-        for name in sorted(frameworks_named(commands.values())):
-            macos_stubs.write_empty_framework_stub(folder / "sdk", name)
+        libcxx = macos_stubs.zig_libcxx_archives(zig, folder / "libcxx", dict(os.environ))
+        sdk_versions = macos_stubs.zig_libsystem_versions(zig)
+        sdks = {output: sdk_for(folder, shipped[target], sdk_versions) for output, target in deliverables}
+        for sdk in sorted(set(sdks.values())):
+            macos_stubs.write_sdk(zig, sdk, int(sdk.name.removeprefix("sdk-")))
+            macos_stubs.write_libcxx_stub(sdk, libcxx)
+            for name in sorted(frameworks_named(commands.values())):
+                macos_stubs.write_empty_framework_stub(sdk, name)
     except macos_stubs.StubError as error:
         fail(f"link stubs: {error}")
     print(f"macos-link: stubs of {', '.join(sorted(used))}, libc++, libSystem")
+
+    # CMake wrote one SDK into every command; each deliverable gets its own minimum's.
+    for output, sdk in sdks.items():
+        configured = f"-isysroot {shlex.quote(str(folder / 'sdk'))} "
+        if configured not in commands[output]:
+            fail(f"{output}: its link command does not name the SDK {folder / 'sdk'}")
+        commands[output] = commands[output].replace(configured, f"-isysroot {shlex.quote(str(sdk))} ")
+        print(f"macos-link: {output} against {sdk.name} (minimum macOS {shipped[dict(deliverables)[output]]})")
 
     # Every file is linked, so that one run names every object that does not link.
     failed = [output for output in outputs if not run_command(folder, output, commands[output])]
@@ -138,7 +175,7 @@ def main():
              "or Qt does not have):\n  " + "\n  ".join(failed))
     # What the read-back checks: each file and the macOS version it is for.
     (folder / "deliverables.txt").write_text(
-        "".join(f"{output}\t{targets[target]}\n" for output, target in deliverables))
+        "".join(f"{output}\t{shipped[target]}\t{target}\n" for output, target in deliverables))
     print(f"macos-link: linked {len(deliverables)} deliverables")
 
 

@@ -5,9 +5,13 @@
 # The objects are the macOS compile stage's (build/macos-objects, scripts/macos-compile.py);
 # the archive and link commands are those CMake generates when the project is configured
 # for Darwin, run with LLVM's Mach-O linker (ld64.lld) against link stubs: macOS's
-# libSystem from zig, libc++ as /usr/lib/libc++.1.dylib and Qt's frameworks
-# (scripts/macos_stubs.py). No undefined symbol is allowed: a function that macOS, its
-# libc++ or Qt does not have fails the link and the linker names the object.
+# libSystem from zig (each deliverable that of its own minimum macOS), libc++ as
+# /usr/lib/libc++.1.dylib and Qt's frameworks (scripts/macos_stubs.py), and with the
+# compiler's runtime support that a Mac's clang links (__builtin_available's version check,
+# from zig's compiler-rt). No undefined symbol is allowed: a function that macOS, its
+# libc++ or Qt does not have fails the link and the linker names the object. Every
+# deliverable of the build's own list (<build>/product-deliverables.txt) must be linked
+# and read back.
 #   scripts/macos-link.sh <zig binary> [build folder]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -15,7 +19,9 @@ zig="$(realpath "$1")"
 build="$(realpath "${2:-build}")"
 dir="$PWD/build-macos-link"
 started=$SECONDS
-export ZIG_GLOBAL_CACHE_DIR="${ZIG_GLOBAL_CACHE_DIR:-$build/tools/zig-cache}" ZIG_LOCAL_CACHE_DIR="${ZIG_LOCAL_CACHE_DIR:-$build/tools/zig-cache}"
+# zig's global cache, where it builds libc++ for macOS once (minutes), is zig's own, outside
+# the clone (~/.cache/zig), so a later clone reuses it; the local one stays in the build.
+export ZIG_LOCAL_CACHE_DIR="${ZIG_LOCAL_CACHE_DIR:-$build/tools/zig-cache}"
 
 for tool in clang++ llvm-ar llvm-ranlib llvm-nm llvm-objdump nm c++filt ninja; do
     command -v "$tool" >/dev/null || { echo "macos-link: $tool not found (scripts/install-deps.sh installs it)" >&2; exit 1; }
@@ -33,7 +39,8 @@ mkdir -p "$dir/bin"
 # The compiler CMake's commands call. Compiling (CMake's checks) is zig's, as in the compile
 # stage, without the stub SDK, which has no headers; linking is Debian's clang driver for
 # x86-64 macOS with ld64.lld against the stub SDK (LIBRARY_PATH would add this machine's
-# folders).
+# folders), with the compiler-rt archive last as clang does on a Mac; the version check
+# stays inside the file that calls it.
 cat >"$dir/bin/c++" <<DRIVER
 #!/bin/sh
 for arg; do
@@ -45,18 +52,25 @@ for arg; do
         exec "$zig" c++ -target x86_64-macos.13.0 "\$@"
     fi
 done
-exec env -u LIBRARY_PATH clang++ --target=x86_64-apple-macos -stdlib=libc++ -fuse-ld=lld "\$@"
+exec env -u LIBRARY_PATH clang++ --target=x86_64-apple-macos -stdlib=libc++ -fuse-ld=lld "\$@" \
+    -Wl,-unexported_symbol,___isPlatformVersionAtLeast "$dir/rt/libclang_rt.osx.a"
 DRIVER
 printf '#!/bin/sh\necho 15.0\n' >"$dir/bin/sw_vers"
 chmod +x "$dir/bin/c++" "$dir/bin/sw_vers"
 
-# The SDK the driver links against: zig's libSystem (macOS 13, the newest zig 0.11 has,
-# hence -platform_version macos <minimum> 13.0); libc++ and Qt follow (macos-link.py).
+# The SDK CMake writes into the link commands is left empty: macos-link.py puts in each
+# deliverable's own (macOS's libSystem of its minimum version, libc++ and framework stubs).
+mkdir -p "$dir/sdk"
+
+# What a Mac's clang links from its compiler-rt: the check behind __builtin_available
+# (___isPlatformVersionAtLeast), built by zig from its compiler-rt for the oldest macOS it
+# has a libSystem of. An archive, so a file that does not call it does not get it.
 zig_lib=$("$zig" env | python3 -c 'import json, sys; print(json.load(sys.stdin)["lib_dir"])')
-mkdir -p "$dir/sdk/usr/lib"
-cp "$zig_lib/libc/darwin/libSystem.13.tbd" "$dir/sdk/usr/lib/libSystem.tbd"
-printf '{"Version": "13.0", "CanonicalName": "macosx13.0", "MaximumDeploymentTarget": "13.0.99"}\n' \
-    >"$dir/sdk/SDKSettings.json"
+mkdir -p "$dir/rt"
+timeout 600 "$zig" build-obj -target x86_64-macos.11.0 -O ReleaseSmall -fstrip \
+    "$zig_lib/compiler_rt/os_version_check.zig" -femit-bin="$dir/rt/os_version_check.o" \
+    || { echo "macos-link: zig could not build its compiler-rt's version check" >&2; exit 1; }
+llvm-ar rcs "$dir/rt/libclang_rt.osx.a" "$dir/rt/os_version_check.o"
 
 cat >"$dir/toolchain.cmake" <<TOOLCHAIN
 set(CMAKE_CXX_COMPILER "$dir/bin/c++")
@@ -82,5 +96,5 @@ PATH="$dir/bin:$PATH" cmake -S . -B "$dir" -G Ninja -Wno-dev \
     >"$dir/configure.log" 2>&1 || { cat "$dir/configure.log"; echo "macos-link: configure for Darwin failed" >&2; exit 1; }
 
 scripts/macos-link.py "$zig" "$build" "$dir"
-scripts/macos-check-binaries.py "$dir"
+scripts/macos-check-binaries.py "$dir" "$build/product-deliverables.txt"
 echo "macos-link: linked and checked in $((SECONDS - started)) s"

@@ -1,5 +1,8 @@
 """Link stubs (text-based .tbd files, TAPI v4) of the macOS libraries the deliverables load.
 
+- libSystem: zig's stub of one macOS version (zig 0.11 has 11, 12 and 13), in an SDK folder of
+  that version, so that a deliverable linked against it can use only what that macOS has.
+
 - Qt: one framework stub per Qt module, QtX.framework/QtX.tbd with the install name
   @rpath/QtX.framework/Versions/A/QtX. Its exports are those of Debian's library of the same
   module with Mach-O's leading underscore, plus:
@@ -17,7 +20,9 @@
   it (-dead_strip_dylibs), and a call into it fails the link instead of passing unchecked.
 """
 
+import json
 import re
+import shutil
 import subprocess
 from pathlib import Path
 
@@ -110,6 +115,28 @@ def write_qt_stubs(stub_dir, modules, wanted):
         write_tbd(stub_dir / f"{name}.framework" / f"{name}.tbd",
                   f"@rpath/{name}.framework/Versions/A/{name}", symbols)
     return matches
+
+
+def zig_lib_dir(zig):
+    return Path(json.loads(run([zig, "env"]))["lib_dir"])
+
+
+def zig_libsystem_versions(zig):
+    """The macOS major versions zig has a libSystem stub of."""
+    stubs = (zig_lib_dir(zig) / "libc" / "darwin").glob("libSystem.*.tbd")
+    versions = {int(m.group(1)) for m in (re.fullmatch(r"libSystem\.(\d+)\.tbd", p.name) for p in stubs) if m}
+    if not versions:
+        raise StubError(f"no libSystem.<version>.tbd in {zig_lib_dir(zig) / 'libc' / 'darwin'}")
+    return versions
+
+
+def write_sdk(zig, sdk, major):
+    """An SDK folder for macOS <major>: its libSystem stub and the settings clang reads (the
+    SDK version goes into each file's LC_BUILD_VERSION)."""
+    (sdk / "usr" / "lib").mkdir(parents=True, exist_ok=True)
+    shutil.copyfile(zig_lib_dir(zig) / "libc" / "darwin" / f"libSystem.{major}.tbd", sdk / "usr/lib/libSystem.tbd")
+    (sdk / "SDKSettings.json").write_text(json.dumps(
+        {"Version": f"{major}.0", "CanonicalName": f"macosx{major}.0", "MaximumDeploymentTarget": f"{major}.0.99"}) + "\n")
 
 
 def zig_libcxx_archives(zig, scratch, environment):

@@ -11,13 +11,23 @@
 #      synchronisation and reports races that are not there),
 #   4. each libFuzzer target for a short, bounded time from its seed corpus,
 #   5. clang-tidy over the product's code.
+# Tests run side by side, one per core (tests that cannot share the machine say so in their
+# CMake files: RUN_SERIAL, RESOURCE_LOCK); each sanitizer build makes only the programs its
+# tests run. Builds go through the compiler cache (CMakeLists.txt), which lives outside the
+# clone, so a later clone reuses it.
 # Any failure, and any sanitizer report (also from a child process), fails the run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
 
 started=$SECONDS
-stage() { printf '\n===== %s (%ds so far)\n' "$*" "$((SECONDS - started))"; }
+stage_started=
+stage() {
+    [ -z "$stage_started" ] || printf '(that stage: %ds)\n' "$((SECONDS - stage_started))"
+    stage_started=$SECONDS
+    printf '\n===== %s (%ds so far)\n' "$*" "$((SECONDS - started))"
+}
+jobs=$(nproc)
 
 # Sanitizers write their reports into this folder instead of only to standard error, so
 # a report from a child process that a test does not look at still fails the run.
@@ -43,27 +53,28 @@ stage "macOS: the deliverables linked as x86-64 Mach-O files and their load comm
 scripts/macos-link.sh "$zig" build
 
 stage "every test"
-ctest --test-dir build --output-on-failure --timeout 600 -LE fuzz
+ctest --test-dir build --output-on-failure --timeout 600 -LE fuzz -j "$jobs"
 
 stage "AddressSanitizer + UndefinedBehaviorSanitizer: every test"
-scripts/build.sh asan
+cmake --preset asan >/dev/null
+ninja -C build-asan plm-tests
 ASAN_OPTIONS="log_path=$reports/asan:detect_leaks=1:abort_on_error=1" \
 UBSAN_OPTIONS="log_path=$reports/ubsan:print_stacktrace=1:halt_on_error=1" \
 LSAN_OPTIONS="suppressions=$PWD/tests/sanitizers/lsan.supp:print_suppressions=0" \
-    ctest --test-dir build-asan --output-on-failure --timeout 900 -LE fuzz
+    ctest --test-dir build-asan --output-on-failure --timeout 900 -LE fuzz -j "$jobs"
 no_reports
 
 stage "ThreadSanitizer: the tests labelled tsan"
 cmake --preset tsan >/dev/null
-ninja -C build-tsan plm-host $(ctest --test-dir build-tsan -N -L tsan | awk '/Test +#/ { print $3 }')
+ninja -C build-tsan plm-tests-tsan
 TSAN_OPTIONS="log_path=$reports/tsan:halt_on_error=1:second_deadlock_stack=1" \
-    ctest --test-dir build-tsan --output-on-failure --timeout 1200 -L tsan
+    ctest --test-dir build-tsan --output-on-failure --timeout 1200 -L tsan -j "$jobs"
 no_reports
 
 stage "libFuzzer targets"
 cmake --preset fuzz >/dev/null
 ninja -C build-fuzz fuzzers
-ctest --test-dir build-fuzz --output-on-failure -L fuzz
+ctest --test-dir build-fuzz --output-on-failure -L fuzz -j "$jobs"
 
 stage "clang-tidy"
 scripts/tidy.sh build-fuzz
