@@ -1,7 +1,7 @@
 #include "HttpTransfer.h"
 
+#include "BackgroundSha256.h"
 #include "SetupErrors.h"
-#include "Sha256.h"
 #include "UrlText.h"
 
 #include <QEventLoop>
@@ -234,10 +234,10 @@ DownloadedFile download(const QUrl& source, const QString& destination, const Pr
     reply.setReadBufferSize(kDownloadReadBufferBytes);
 
     DownloadedFile result;
-    Sha256 hash;
+    BackgroundSha256 hash;
     QString writeError;
     bool tooLarge = false;
-    // Writes and hashes one piece; the hash covers exactly the bytes on disk.
+    // Writes one piece and hands it to the hash, which covers exactly the bytes on disk.
     const auto store = [&](const QByteArray& piece) {
         if (result.bytes + piece.size() > maxBytes) {
             tooLarge = true;
@@ -249,6 +249,18 @@ DownloadedFile download(const QUrl& source, const QString& destination, const Pr
         }
         hash.addData(piece);
         result.bytes += piece.size();
+        return true;
+    };
+    // Takes what the reply holds in pieces of one size: equal pieces are reused by the
+    // allocator while the hash still holds earlier ones, where whole buffers would not be.
+    const auto storeAvailable = [&] {
+        while (reply.bytesAvailable() > 0) {
+            const QByteArray piece = reply.read(kDownloadPieceBytes);
+            if (piece.isEmpty())
+                break;  // a reply that cannot be read says why when it ends
+            if (!store(piece))
+                return false;
+        }
         return true;
     };
     // Progress is counted here rather than taken from Qt's downloadProgress, which Qt
@@ -263,7 +275,7 @@ DownloadedFile download(const QUrl& source, const QString& destination, const Pr
             transfer.refuse();
             return;
         }
-        if (!store(reply.readAll())) {
+        if (!storeAvailable()) {
             transfer.refuse();
             return;
         }
@@ -282,7 +294,7 @@ DownloadedFile download(const QUrl& source, const QString& destination, const Pr
     };
     if (tooLarge || !writeError.isEmpty())
         throwIfStoreFailed();
-    if (!transfer.refused() && reply.isOpen() && !store(reply.readAll()))
+    if (!transfer.refused() && reply.isOpen() && !storeAvailable())
         throwIfStoreFailed();
     transfer.throwIfFailed(QStringLiteral("the installer package"), result.bytes);
     if (!QFile::exists(partial.fileName()))
