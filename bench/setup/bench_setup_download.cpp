@@ -8,7 +8,9 @@
 // NodeSetup checks the package's signature with the fixed programs /usr/sbin/pkgutil and
 // /usr/sbin/spctl: the benchmark runs itself again in a private mount namespace where the
 // stand-ins of tests/fixtures/package-signature answer for a signed, notarized package.
-//   bench_setup_download [ROUNDS]        (default 5)
+//   bench_setup_download [ROUNDS [OTHER_NODESETUP]]
+// ROUNDS defaults to 5; OTHER_NODESETUP, another build of the program (an earlier one, say),
+// is measured in the same rounds too.
 #include "SendfileHttpServer.h"
 #include "SetupConstants.h"
 
@@ -161,7 +163,7 @@ qint64 peakResidentOf(qint64 pid)
 // NodeSetup's dry run from its start until its outcome entry is in the install log. The
 // program then waits for its alert to be dismissed; nobody is there to do that, so it is
 // stopped once its peak resident size has been read.
-Run nodeSetupDryRun(const Mirror& mirror, const QString& work)
+Run nodeSetupDryRun(const QString& program, const Mirror& mirror, const QString& work)
 {
     const QString log = work + QStringLiteral("/logs/install.txt");
     const QString temp = work + QStringLiteral("/tmp");
@@ -184,7 +186,7 @@ Run nodeSetupDryRun(const Mirror& mirror, const QString& work)
     const double cpuBefore = childrenCpuSeconds();
     QElapsedTimer timer;
     timer.start();
-    process.start(QStringLiteral(NODESETUP_EXE), arguments);
+    process.start(program, arguments);
     qint64 seenSize = -1;
     QByteArray entries;
     while (true) {
@@ -279,16 +281,19 @@ int main(int argc, char* argv[])
     // Per round: each way's times for the large package less those for the small one.
     struct Way
     {
+        Way(const char* name, std::function<Run(const Mirror&)> run) : name(name), run(std::move(run)) {}
         const char* name;
         std::function<Run(const Mirror&)> run;
         std::vector<double> seconds, cpuSeconds;
+        qint64 growth = -1;  // peak resident size over the small run's; NodeSetup only
     };
     std::vector<Way> ways{
-        {"curl alone", [&](const Mirror& m) { return curlAlone(m, target); }, {}, {}},
-        {"curl + sha256sum", [&](const Mirror& m) { return curlThenSha256sum(m, target); }, {}, {}},
-        {"NodeSetup dry run", [&](const Mirror& m) { return nodeSetupDryRun(m, work); }, {}, {}},
+        {"curl alone", [&](const Mirror& m) { return curlAlone(m, target); }},
+        {"curl + sha256sum", [&](const Mirror& m) { return curlThenSha256sum(m, target); }},
+        {"NodeSetup dry run", [&](const Mirror& m) { return nodeSetupDryRun(QStringLiteral(NODESETUP_EXE), m, work); }},
     };
-    qint64 growth = 0;
+    if (arguments.size() > 1)
+        ways.emplace_back("other NodeSetup", [&](const Mirror& m) { return nodeSetupDryRun(arguments[1], m, work); });
     for (int round = 0; round < rounds; ++round) {
         // Interleaved, so that every way sees the same state of the machine.
         std::printf("round %d:", round + 1);
@@ -304,7 +309,7 @@ int main(int argc, char* argv[])
             way.seconds.push_back(largeRun.seconds - smallRun.seconds);
             way.cpuSeconds.push_back(largeRun.cpuSeconds - smallRun.cpuSeconds);
             if (largeRun.peakResident > 0)
-                growth = std::max(growth, largeRun.peakResident - smallRun.peakResident);
+                way.growth = std::max(way.growth, largeRun.peakResident - smallRun.peakResident);
             std::printf("  %s %.3f s", way.name, way.seconds.back());
         }
         std::printf("\n");
@@ -320,9 +325,12 @@ int main(int argc, char* argv[])
         std::printf("%-20s %8.3f %8.0f %10.3f %22.2f\n", way.name, seconds, bytes / seconds, median(way.cpuSeconds),
                     curlSeconds / seconds);
     }
-    const double ratio = curlSeconds / median(ways.back().seconds);
-    std::printf("NodeSetup peak resident growth over the 64 KiB run: %.1f MiB (largest of the rounds)\n", mib(growth));
-    std::printf("goal: NodeSetup at >= 0.90 of curl alone, growth <= 32 MiB: %s\n",
-                ratio >= 0.9 && mib(growth) <= 32 ? "met" : "NOT met");
+    for (const Way& way : ways) {
+        if (way.growth >= 0)
+            std::printf("%s: peak resident growth over the 64 KiB run %.1f MiB (largest of the rounds)\n", way.name, mib(way.growth));
+    }
+    const Way& ours = ways[2];
+    const bool met = curlSeconds / median(ours.seconds) >= 0.9 && mib(ours.growth) <= 32;
+    std::printf("goal: NodeSetup at >= 0.90 of curl alone, growth <= 32 MiB: %s\n", met ? "met" : "NOT met");
     return 0;
 }
