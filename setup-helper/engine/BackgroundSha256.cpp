@@ -14,26 +14,35 @@ BackgroundSha256::~BackgroundSha256()
         const std::lock_guard lock(m_mutex);
         m_stop = true;
     }
-    m_piecesWaiting.notify_one();
+    m_piecesQueued.notify_one();
     m_thread.join();
 }
 
-void BackgroundSha256::addData(const QByteArray& piece)
+BackgroundSha256::Piece BackgroundSha256::emptyPiece()
 {
-    if (piece.isEmpty())
+    std::unique_lock lock(m_mutex);
+    m_fillerWaiting = true;
+    m_pieceHashed.wait(lock, [&] { return int(m_queue.size()) + m_hashing < kQueuedPieces; });
+    m_fillerWaiting = false;
+    if (m_spare.empty())
+        return {std::make_unique_for_overwrite<char[]>(size_t(kPieceBytes)), 0};
+    Piece piece = std::move(m_spare.back());
+    m_spare.pop_back();
+    piece.size = 0;
+    return piece;
+}
+
+void BackgroundSha256::addPiece(Piece piece)
+{
+    if (piece.size <= 0)
         return;
     std::unique_lock lock(m_mutex);
-    // One piece larger than the limit still goes in, on its own.
-    m_adderWaiting = true;
-    m_roomMade.wait(lock, [&] { return m_pendingBytes == 0 || m_pendingBytes + piece.size() <= kPendingLimit; });
-    m_adderWaiting = false;
-    m_pending.push_back(piece);
-    m_pendingBytes += piece.size();
+    m_queue.push_back(std::move(piece));
     // Waking a thread costs a system call: only when the hasher sleeps.
     const bool wake = m_hasherIdle;
     lock.unlock();
     if (wake)
-        m_piecesWaiting.notify_one();
+        m_piecesQueued.notify_one();
 }
 
 QByteArray BackgroundSha256::hexResult()
@@ -42,34 +51,30 @@ QByteArray BackgroundSha256::hexResult()
         const std::lock_guard lock(m_mutex);
         m_noMorePieces = true;
     }
-    m_piecesWaiting.notify_one();
+    m_piecesQueued.notify_one();
     m_thread.join();
     return m_hash.hexResult();
 }
 
 void BackgroundSha256::hashPieces()
 {
-    std::deque<QByteArray> batch;
     std::unique_lock lock(m_mutex);
     while (true) {
         m_hasherIdle = true;
-        m_piecesWaiting.wait(lock, [&] { return m_stop || m_noMorePieces || !m_pending.empty(); });
+        m_piecesQueued.wait(lock, [&] { return m_stop || m_noMorePieces || !m_queue.empty(); });
         m_hasherIdle = false;
-        if (m_stop || m_pending.empty())
+        if (m_stop || m_queue.empty())
             return;  // stopped, or every piece is hashed
-        // Everything pending at once; room is made piece by piece, so that the adder
-        // never waits for a whole batch.
-        batch.swap(m_pending);
-        while (!batch.empty() && !m_stop) {
-            const QByteArray piece = std::move(batch.front());
-            batch.pop_front();
-            lock.unlock();
-            m_hash.addData(piece);
-            lock.lock();
-            m_pendingBytes -= piece.size();
-            if (m_adderWaiting)
-                m_roomMade.notify_one();
-        }
+        Piece piece = std::move(m_queue.front());
+        m_queue.pop_front();
+        ++m_hashing;
+        lock.unlock();
+        m_hash.addData(piece.view());
+        lock.lock();
+        --m_hashing;
+        m_spare.push_back(std::move(piece));
+        if (m_fillerWaiting)
+            m_pieceHashed.notify_one();
     }
 }
 

@@ -238,27 +238,26 @@ DownloadedFile download(const QUrl& source, const QString& destination, const Pr
     QString writeError;
     bool tooLarge = false;
     // Writes one piece and hands it to the hash, which covers exactly the bytes on disk.
-    const auto store = [&](const QByteArray& piece) {
-        if (result.bytes + piece.size() > maxBytes) {
+    const auto store = [&](BackgroundSha256::Piece piece) {
+        if (result.bytes + piece.size > maxBytes) {
             tooLarge = true;
             return false;
         }
-        if (const int error = writeAll(out, piece)) {
+        if (const int error = writeAll(out, piece.view())) {
             writeError = qt_error_string(error);
             return false;
         }
-        hash.addData(piece);
-        result.bytes += piece.size();
+        result.bytes += piece.size;
+        hash.addPiece(std::move(piece));
         return true;
     };
-    // Takes what the reply holds in pieces of one size: equal pieces are reused by the
-    // allocator while the hash still holds earlier ones, where whole buffers would not be.
     const auto storeAvailable = [&] {
         while (reply.bytesAvailable() > 0) {
-            const QByteArray piece = reply.read(kDownloadPieceBytes);
-            if (piece.isEmpty())
+            BackgroundSha256::Piece piece = hash.emptyPiece();
+            piece.size = reply.read(piece.bytes.get(), BackgroundSha256::kPieceBytes);
+            if (piece.size <= 0)
                 break;  // a reply that cannot be read says why when it ends
-            if (!store(piece))
+            if (!store(std::move(piece)))
                 return false;
         }
         return true;

@@ -56,8 +56,5 @@ DownloadedFile download(const QUrl& source, const QString& destination, const Pr
 // Qt's reading side holds several times this much beside it, so it is what the
 // download's memory grows with; 2 MiB still keeps the link busy on loopback.
 inline constexpr qint64 kDownloadReadBufferBytes = qint64(2) * 1024 * 1024;
-// The size of the pieces a download is written and hashed in: small enough that a piece
-// is still in the processor's cache when it is written and hashed.
-inline constexpr qint64 kDownloadPieceBytes = qint64(256) * 1024;
 
 } // namespace NodeSetup

@@ -1,14 +1,22 @@
 // The download's hash on a thread of its own: the digest of exactly the pieces handed
-// over, in their order, whether the hash keeps up or the adder has to wait for it.
+// over, in their order, whether the hash keeps up or the filler has to wait for it, with
+// a bounded number of pieces however long the stream.
 #include "BackgroundSha256.h"
 #include "TestMain.h"
 
 #include <QCryptographicHash>
 #include <QtTest>
 
+#include <cstring>
+#include <set>
+
 using namespace NodeSetup;
 
 namespace {
+
+constexpr qsizetype kPiece = BackgroundSha256::kPieceBytes;
+// More than may wait at once, so that the filler waits for the hash to make room.
+constexpr qsizetype kLongStream = 3 * BackgroundSha256::kQueuedPieces * kPiece + 5;
 
 QByteArray patternBody(qsizetype size)
 {
@@ -16,6 +24,20 @@ QByteArray patternBody(qsizetype size)
     for (qsizetype i = 0; i < size; ++i)
         body[i] = char((i * 7 + i / 251) & 0xff);
     return body;
+}
+
+// Feeds bytes in pieces of at most step bytes; returns the buffers that were handed out.
+std::set<const char*> feed(BackgroundSha256& hash, const QByteArray& bytes, qsizetype step)
+{
+    std::set<const char*> buffers;
+    for (qsizetype at = 0; at < bytes.size(); at += step) {
+        BackgroundSha256::Piece piece = hash.emptyPiece();
+        buffers.insert(piece.bytes.get());
+        piece.size = qMin(step, bytes.size() - at);
+        std::memcpy(piece.bytes.get(), bytes.constData() + at, size_t(piece.size));
+        hash.addPiece(std::move(piece));
+    }
+    return buffers;
 }
 
 } // namespace
@@ -27,49 +49,32 @@ class SetupBackgroundHashTest : public QObject
 private slots:
     void digestOfThePiecesInOrder_data()
     {
-        constexpr qsizetype limit = BackgroundSha256::kPendingLimit;
         QTest::addColumn<QByteArray>("bytes");
-        QTest::addColumn<qsizetype>("piece");
-        QTest::newRow("nothing") << QByteArray() << qsizetype(1);
+        QTest::addColumn<qsizetype>("step");
+        QTest::newRow("nothing") << QByteArray() << kPiece;
         QTest::newRow("abc a byte at a time") << QByteArray("abc") << qsizetype(1);
-        // More than may wait at once: the adder waits for the hash to make room.
-        QTest::newRow("three limits in odd pieces") << patternBody(3 * limit + 5) << qsizetype(65537);
-        QTest::newRow("pieces of the whole limit") << patternBody(3 * limit) << limit;
-        QTest::newRow("pieces larger than the limit") << patternBody(2 * limit + 3) << limit + 1;
+        QTest::newRow("full pieces") << patternBody(kLongStream) << kPiece;
+        QTest::newRow("odd part-filled pieces") << patternBody(kLongStream) << qsizetype(65537);
     }
 
     void digestOfThePiecesInOrder()
     {
         QFETCH(QByteArray, bytes);
-        QFETCH(qsizetype, piece);
+        QFETCH(qsizetype, step);
         BackgroundSha256 hash;
-        for (qsizetype at = 0; at < bytes.size(); at += piece)
-            hash.addData(bytes.mid(at, piece));
+        const std::set<const char*> buffers = feed(hash, bytes, step);
         QCOMPARE(hash.hexResult(), QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
-    }
-
-    // The writer refills one buffer for every piece: what was handed over is what counts.
-    void aRefilledBufferDoesNotChangeWhatWasAdded()
-    {
-        BackgroundSha256 hash;
-        QByteArray buffer(256 * 1024, 'a');
-        QByteArray expected;
-        for (char fill : {'a', 'b', 'c', 'd', 'e', 'f', 'g', 'h', 'i', 'j', 'k', 'l'}) {
-            buffer.fill(fill);
-            hash.addData(buffer);
-            expected += buffer;
-        }
-        QCOMPARE(hash.hexResult(), QCryptographicHash::hash(expected, QCryptographicHash::Sha256).toHex());
+        // Hashed pieces are filled again: memory does not grow with the stream.
+        QVERIFY(buffers.size() <= size_t(BackgroundSha256::kQueuedPieces + 1));
     }
 
     // A failed download drops its hash with pieces still waiting, and must not hang.
     void droppedWithPiecesWaiting()
     {
-        const QByteArray piece = patternBody(BackgroundSha256::kPendingLimit / 2);
-        for (int pieces : {0, 1, 2, 7}) {
+        const QByteArray bytes = patternBody(BackgroundSha256::kQueuedPieces * kPiece);
+        for (qsizetype size : {qsizetype(0), kPiece, bytes.size()}) {
             BackgroundSha256 hash;
-            for (int i = 0; i < pieces; ++i)
-                hash.addData(piece);
+            feed(hash, bytes.first(size), kPiece);
         }
     }
 };
