@@ -18,11 +18,13 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
+#include <QFileSystemWatcher>
 #include <QProcess>
 #include <QTemporaryDir>
-#include <QThread>
+#include <QTimer>
 
 #include <algorithm>
 #include <cstdio>
@@ -182,27 +184,35 @@ Run nodeSetupDryRun(const QString& program, const Mirror& mirror, const QString&
     const QStringList arguments{QStringLiteral("--dry-run"), QStringLiteral("--no-reopen"), QStringLiteral("--base-url"),
                                 mirror.url, QStringLiteral("--log"), log};
 
+    // Woken by the system when the log folder or the log changes, so that this process
+    // takes no processor time from the one it measures.
+    const QString logFolder = QFileInfo(log).path();
+    QDir().mkpath(logFolder);
+    QFileSystemWatcher watcher({logFolder});
+    QEventLoop loop;
+    QByteArray entries;
+    bool ended = false;
+    const auto look = [&] {
+        if (!watcher.files().contains(log) && QFile::exists(log))
+            watcher.addPath(log);
+        entries = readFile(log);
+        ended = entries.contains("Node.js installer dry run completed.") || entries.contains("Node.js installation failed.");
+        if (ended)
+            loop.quit();
+    };
+    QObject::connect(&watcher, &QFileSystemWatcher::directoryChanged, &loop, look);
+    QObject::connect(&watcher, &QFileSystemWatcher::fileChanged, &loop, look);
+    QObject::connect(&process, &QProcess::finished, &loop, &QEventLoop::quit);
+    QTimer::singleShot(kRunLimitMs, &loop, &QEventLoop::quit);
+
     Run run;
     const double cpuBefore = childrenCpuSeconds();
     QElapsedTimer timer;
     timer.start();
     process.start(program, arguments);
-    qint64 seenSize = -1;
-    QByteArray entries;
-    while (true) {
-        const qint64 size = QFileInfo(log).size();  // a look at the size costs next to nothing
-        if (size != seenSize) {
-            seenSize = size;
-            entries = readFile(log);
-            if (entries.contains("Node.js installer dry run completed.") || entries.contains("Node.js installation failed."))
-                break;
-        }
-        if (process.state() == QProcess::NotRunning || timer.elapsed() > kRunLimitMs) {
-            run.failure = QStringLiteral("NodeSetup ended or stalled before its outcome was logged");
-            break;
-        }
-        QThread::usleep(500);
-    }
+    loop.exec();
+    if (!ended)
+        run.failure = QStringLiteral("NodeSetup ended or stalled before its outcome was logged");
     run.seconds = double(timer.nsecsElapsed()) / 1e9;
     run.peakResident = peakResidentOf(process.processId());
     process.kill();
@@ -212,8 +222,9 @@ Run nodeSetupDryRun(const QString& program, const Mirror& mirror, const QString&
         run.failure = QStringLiteral("the dry run failed: ") + QString::fromUtf8(entries.mid(entries.lastIndexOf("Node.js installation failed.")));
     else if (run.failure.isEmpty() && !entries.contains("Verified SHA-256 of " + kPackage.toUtf8() + ": " + mirror.digest))
         run.failure = QStringLiteral("the log holds no verified SHA-256 of the package");
-    if (!QDir(temp).entryList({QStringLiteral("*.pkg*"), QStringLiteral(".*.part")}, QDir::Files | QDir::Hidden).isEmpty())
-        run.failure = QStringLiteral("the dry run left a package behind");
+    const QStringList left = QDir(temp).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
+    if (!left.isEmpty())
+        run.failure += QStringLiteral(" (the run left behind: %1)").arg(left.join(QStringLiteral(", ")));
     return run;
 }
 

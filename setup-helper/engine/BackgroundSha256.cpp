@@ -21,9 +21,13 @@ BackgroundSha256::~BackgroundSha256()
 BackgroundSha256::Piece BackgroundSha256::emptyPiece()
 {
     std::unique_lock lock(m_mutex);
-    m_fillerWaiting = true;
-    m_pieceHashed.wait(lock, [&] { return int(m_queue.size()) + m_hashing < kQueuedPieces; });
-    m_fillerWaiting = false;
+    // A full queue is let drain to half before the filler goes on, so that the two threads
+    // wake each other once per few pieces rather than for every piece.
+    if (int(m_queue.size()) + m_hashing >= kQueuedPieces) {
+        m_fillerWaiting = true;
+        m_pieceHashed.wait(lock, [&] { return int(m_queue.size()) + m_hashing <= kQueuedPieces / 2; });
+        m_fillerWaiting = false;
+    }
     if (m_spare.empty())
         return {std::make_unique_for_overwrite<char[]>(size_t(kPieceBytes)), 0};
     Piece piece = std::move(m_spare.back());
@@ -73,7 +77,7 @@ void BackgroundSha256::hashPieces()
         lock.lock();
         --m_hashing;
         m_spare.push_back(std::move(piece));
-        if (m_fillerWaiting)
+        if (m_fillerWaiting && int(m_queue.size()) + m_hashing <= kQueuedPieces / 2)
             m_pieceHashed.notify_one();
     }
 }
