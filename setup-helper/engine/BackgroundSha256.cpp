@@ -29,7 +29,7 @@ BackgroundSha256::Piece BackgroundSha256::emptyPiece()
         m_fillerWaiting = false;
     }
     if (m_spare.empty())
-        return {std::make_unique_for_overwrite<char[]>(size_t(kPieceBytes)), 0};
+        return {std::make_unique<char[]>(size_t(kPieceBytes)), 0};
     Piece piece = std::move(m_spare.back());
     m_spare.pop_back();
     piece.size = 0;
