@@ -1,7 +1,7 @@
 #include "HttpTransfer.h"
 
+#include "BackgroundSha256.h"
 #include "SetupErrors.h"
-#include "Sha256.h"
 #include "UrlText.h"
 
 #include <QEventLoop>
@@ -234,21 +234,32 @@ DownloadedFile download(const QUrl& source, const QString& destination, const Pr
     reply.setReadBufferSize(kDownloadReadBufferBytes);
 
     DownloadedFile result;
-    Sha256 hash;
+    BackgroundSha256 hash;
     QString writeError;
     bool tooLarge = false;
-    // Writes and hashes one piece; the hash covers exactly the bytes on disk.
-    const auto store = [&](const QByteArray& piece) {
-        if (result.bytes + piece.size() > maxBytes) {
+    // Writes one piece and hands it to the hash, which covers exactly the bytes on disk.
+    const auto store = [&](BackgroundSha256::Piece piece) {
+        if (result.bytes + piece.size > maxBytes) {
             tooLarge = true;
             return false;
         }
-        if (const int error = writeAll(out, piece)) {
+        if (const int error = writeAll(out, piece.view())) {
             writeError = qt_error_string(error);
             return false;
         }
-        hash.addData(piece);
-        result.bytes += piece.size();
+        result.bytes += piece.size;
+        hash.addPiece(std::move(piece));
+        return true;
+    };
+    const auto storeAvailable = [&] {
+        while (reply.bytesAvailable() > 0) {
+            BackgroundSha256::Piece piece = hash.emptyPiece();
+            piece.size = reply.read(piece.bytes.get(), BackgroundSha256::kPieceBytes);
+            if (piece.size <= 0)
+                break;  // a reply that cannot be read says why when it ends
+            if (!store(std::move(piece)))
+                return false;
+        }
         return true;
     };
     // Progress is counted here rather than taken from Qt's downloadProgress, which Qt
@@ -263,7 +274,7 @@ DownloadedFile download(const QUrl& source, const QString& destination, const Pr
             transfer.refuse();
             return;
         }
-        if (!store(reply.readAll())) {
+        if (!storeAvailable()) {
             transfer.refuse();
             return;
         }
@@ -282,7 +293,7 @@ DownloadedFile download(const QUrl& source, const QString& destination, const Pr
     };
     if (tooLarge || !writeError.isEmpty())
         throwIfStoreFailed();
-    if (!transfer.refused() && reply.isOpen() && !store(reply.readAll()))
+    if (!transfer.refused() && reply.isOpen() && !storeAvailable())
         throwIfStoreFailed();
     transfer.throwIfFailed(QStringLiteral("the installer package"), result.bytes);
     if (!QFile::exists(partial.fileName()))

@@ -53,6 +53,8 @@ DownloadedFile download(const QUrl& source, const QString& destination, const Pr
                         qint64 maxBytes = SetupConstants::kPackageByteLimit);
 
 // How much of the reply Qt may hold in memory before it stops reading from the socket.
-inline constexpr qint64 kDownloadReadBufferBytes = qint64(4) * 1024 * 1024;
+// Qt's reading side holds several times this much beside it, so it is what the
+// download's memory grows with; 2 MiB still keeps the link busy on loopback.
+inline constexpr qint64 kDownloadReadBufferBytes = qint64(2) * 1024 * 1024;
 
 } // namespace NodeSetup
