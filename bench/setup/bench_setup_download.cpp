@@ -24,6 +24,7 @@
 #include <QFileSystemWatcher>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTimer>
 
 #include <algorithm>
@@ -99,6 +100,16 @@ double childrenCpuSeconds()
 {
     rusage usage{};
     getrusage(RUSAGE_CHILDREN, &usage);
+    const auto seconds = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+// This process's own processor time: mostly the sendfile server's thread, which does the
+// sending side of the loopback transfer and so shares the machine with the client measured.
+double ownCpuSeconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
     const auto seconds = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
     return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
@@ -295,7 +306,7 @@ int main(int argc, char* argv[])
         Way(const char* name, std::function<Run(const Mirror&)> run) : name(name), run(std::move(run)) {}
         const char* name;
         std::function<Run(const Mirror&)> run;
-        std::vector<double> seconds, cpuSeconds;
+        std::vector<double> seconds, cpuSeconds, serverCpuSeconds;
         qint64 growth = -1;  // peak resident size over the small run's; NodeSetup only
     };
     std::vector<Way> ways{
@@ -309,8 +320,11 @@ int main(int argc, char* argv[])
         // Interleaved, so that every way sees the same state of the machine.
         std::printf("round %d:", round + 1);
         for (Way& way : ways) {
+            const double ownAtStart = ownCpuSeconds();
             const Run smallRun = way.run(small);
+            const double ownBetween = ownCpuSeconds();
             const Run largeRun = way.run(large);
+            way.serverCpuSeconds.push_back((ownCpuSeconds() - ownBetween) - (ownBetween - ownAtStart));
             for (const Run* run : {&smallRun, &largeRun}) {
                 if (!run->failure.isEmpty()) {
                     std::printf("\n%s: a run failed: %s\n", way.name, qPrintable(run->failure));
@@ -330,17 +344,23 @@ int main(int argc, char* argv[])
     const double bytes = mib(kLargeBytes - kSmallBytes);
     const double curlSeconds = median(ways.front().seconds);
     std::printf("\n%d interleaved rounds, medians; 512 MiB run less 64 KiB run (start-up taken out)\n", rounds);
-    std::printf("%-20s %8s %8s %10s %22s\n", "", "wall s", "MiB/s", "cpu s", "curl alone s / wall s");
+    std::printf("%-20s %8s %8s %10s %14s %22s\n", "", "wall s", "MiB/s", "cpu s", "server cpu s", "curl alone s / wall s");
     for (const Way& way : ways) {
         const double seconds = median(way.seconds);
-        std::printf("%-20s %8.3f %8.0f %10.3f %22.2f\n", way.name, seconds, bytes / seconds, median(way.cpuSeconds),
-                    curlSeconds / seconds);
+        std::printf("%-20s %8.3f %8.0f %10.3f %14.3f %22.2f\n", way.name, seconds, bytes / seconds, median(way.cpuSeconds),
+                    median(way.serverCpuSeconds), curlSeconds / seconds);
     }
     for (const Way& way : ways) {
         if (way.growth >= 0)
             std::printf("%s: peak resident growth over the 64 KiB run %.1f MiB (largest of the rounds)\n", way.name, mib(way.growth));
     }
     const Way& ours = ways[2];
+    // With every core busy, no run can end before its own and the server's processor time,
+    // spread over all cores, is spent: the best ratio this machine allows for that much work.
+    const int cores = std::max(1, QThread::idealThreadCount());
+    const double floorSeconds = (median(ours.cpuSeconds) + median(ours.serverCpuSeconds)) / cores;
+    std::printf("NodeSetup's processor time and the server's over %d cores: at least %.3f s, at best %.2f of curl alone\n",
+                cores, floorSeconds, curlSeconds / floorSeconds);
     const bool met = curlSeconds / median(ours.seconds) >= 0.9 && mib(ours.growth) <= 32;
     std::printf("goal: NodeSetup at >= 0.90 of curl alone, growth <= 32 MiB: %s\n", met ? "met" : "NOT met");
     return 0;
