@@ -54,7 +54,9 @@ DownloadedFile download(const QUrl& source, const QString& destination, const Pr
 
 // How much of the reply Qt may hold in memory before it stops reading from the socket.
 // Qt's reading side holds several times this much beside it, so it is what the
-// download's memory grows with; 2 MiB still keeps the link busy on loopback.
-inline constexpr qint64 kDownloadReadBufferBytes = qint64(2) * 1024 * 1024;
+// download's memory grows with (about 28 MiB at 8 MiB). Smaller, Qt's reading thread
+// stops each time the buffer fills and waits to be told it has room again: with 2 MiB the
+// download measured 4 to 8 points further behind curl alone on loopback.
+inline constexpr qint64 kDownloadReadBufferBytes = qint64(8) * 1024 * 1024;
 
 } // namespace NodeSetup
