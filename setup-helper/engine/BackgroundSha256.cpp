@@ -1,10 +1,25 @@
 #include "BackgroundSha256.h"
 
-#include <utility>
+#include <algorithm>
 
 namespace NodeSetup {
 
-BackgroundSha256::BackgroundSha256() : m_thread([this] { hashPieces(); }) {}
+namespace {
+
+// An idle hash is woken once this much is committed, and takes at most this much at a
+// time, so that the two threads wake each other once per stretch of some size rather
+// than for every small read, and room comes back to the filler steadily.
+constexpr qsizetype kStretchBytes = qsizetype(1) * 1024 * 1024;
+
+} // namespace
+
+BackgroundSha256::BackgroundSha256(qsizetype capacity)
+    : m_capacity(qMax(capacity, qsizetype(1))),
+      m_resumeBytes(qMax(m_capacity / 4, qsizetype(1))),
+      m_ring(std::make_unique<char[]>(size_t(m_capacity))),
+      m_thread([this] { hashCommitted(); })
+{
+}
 
 BackgroundSha256::~BackgroundSha256()
 {
@@ -14,71 +29,74 @@ BackgroundSha256::~BackgroundSha256()
         const std::lock_guard lock(m_mutex);
         m_stop = true;
     }
-    m_piecesQueued.notify_one();
+    m_committed.notify_one();
     m_thread.join();
 }
 
-BackgroundSha256::Piece BackgroundSha256::emptyPiece()
+qsizetype BackgroundSha256::freeBytes() const
 {
-    std::unique_lock lock(m_mutex);
-    // A full queue is let drain to half before the filler goes on, so that the two threads
-    // wake each other once per few pieces rather than for every piece.
-    if (int(m_queue.size()) + m_hashing >= kQueuedPieces) {
-        m_fillerWaiting = true;
-        m_pieceHashed.wait(lock, [&] { return int(m_queue.size()) + m_hashing <= kQueuedPieces / 2; });
-        m_fillerWaiting = false;
-    }
-    if (m_spare.empty())
-        return {std::make_unique<char[]>(size_t(kPieceBytes)), 0};
-    Piece piece = std::move(m_spare.back());
-    m_spare.pop_back();
-    piece.size = 0;
-    return piece;
+    return m_capacity - qsizetype(m_filled - m_hashed);
 }
 
-void BackgroundSha256::addPiece(Piece piece)
+BackgroundSha256::Room BackgroundSha256::room()
 {
-    if (piece.size <= 0)
+    std::unique_lock lock(m_mutex);
+    // A full ring is let drain by a quarter before the filler goes on, for the same reason
+    // as kStretchBytes.
+    if (freeBytes() == 0) {
+        m_fillerWaiting = true;
+        m_roomMade.wait(lock, [&] { return freeBytes() >= m_resumeBytes; });
+        m_fillerWaiting = false;
+    }
+    const qsizetype at = qsizetype(m_filled % m_capacity);
+    return {m_ring.get() + at, std::min(freeBytes(), m_capacity - at)};
+}
+
+void BackgroundSha256::commit(qsizetype size)
+{
+    if (size <= 0)
         return;
     std::unique_lock lock(m_mutex);
-    m_queue.push_back(std::move(piece));
-    // Waking a thread costs a system call: only when the hasher sleeps.
-    const bool wake = m_hasherIdle;
+    m_filled += size;
+    // Waking a thread costs a system call: only an idle hash, once it has enough.
+    const bool wake = m_hasherIdle && m_filled - m_hashed >= std::min(kStretchBytes, m_capacity);
     lock.unlock();
     if (wake)
-        m_piecesQueued.notify_one();
+        m_committed.notify_one();
 }
 
 QByteArray BackgroundSha256::hexResult()
 {
     {
         const std::lock_guard lock(m_mutex);
-        m_noMorePieces = true;
+        m_noMoreBytes = true;
     }
-    m_piecesQueued.notify_one();
+    m_committed.notify_one();
     m_thread.join();
     return m_hash.hexResult();
 }
 
-void BackgroundSha256::hashPieces()
+void BackgroundSha256::hashCommitted()
 {
     std::unique_lock lock(m_mutex);
     while (true) {
-        m_hasherIdle = true;
-        m_piecesQueued.wait(lock, [&] { return m_stop || m_noMorePieces || !m_queue.empty(); });
-        m_hasherIdle = false;
-        if (m_stop || m_queue.empty())
-            return;  // stopped, or every piece is hashed
-        Piece piece = std::move(m_queue.front());
-        m_queue.pop_front();
-        ++m_hashing;
+        if (m_filled == m_hashed) {
+            m_hasherIdle = true;
+            m_committed.wait(lock, [&] {
+                return m_stop || m_noMoreBytes || m_filled - m_hashed >= std::min(kStretchBytes, m_capacity);
+            });
+            m_hasherIdle = false;
+        }
+        if (m_stop || m_filled == m_hashed)
+            return;  // stopped, or every byte is hashed
+        const qsizetype at = qsizetype(m_hashed % m_capacity);
+        const qsizetype size = std::min({qsizetype(m_filled - m_hashed), m_capacity - at, kStretchBytes});
         lock.unlock();
-        m_hash.addData(piece.view());
+        m_hash.addData(QByteArrayView(m_ring.get() + at, size));
         lock.lock();
-        --m_hashing;
-        m_spare.push_back(std::move(piece));
-        if (m_fillerWaiting && int(m_queue.size()) + m_hashing <= kQueuedPieces / 2)
-            m_pieceHashed.notify_one();
+        m_hashed += size;
+        if (m_fillerWaiting && freeBytes() >= m_resumeBytes)
+            m_roomMade.notify_one();
     }
 }
 

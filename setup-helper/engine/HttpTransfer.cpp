@@ -237,28 +237,25 @@ DownloadedFile download(const QUrl& source, const QString& destination, const Pr
     BackgroundSha256 hash;
     QString writeError;
     bool tooLarge = false;
-    // Writes one piece and hands it to the hash, which covers exactly the bytes on disk.
-    const auto store = [&](BackgroundSha256::Piece piece) {
-        if (result.bytes + piece.size > maxBytes) {
-            tooLarge = true;
-            return false;
-        }
-        if (const int error = writeAll(out, piece.view())) {
-            writeError = qt_error_string(error);
-            return false;
-        }
-        result.bytes += piece.size;
-        hash.addPiece(std::move(piece));
-        return true;
-    };
+    // Copies what the reply holds into the hash's room, writes it from there while it is
+    // still in the processor's cache, then hands it to the hash, which so covers exactly
+    // the bytes on disk.
     const auto storeAvailable = [&] {
         while (reply.bytesAvailable() > 0) {
-            BackgroundSha256::Piece piece = hash.emptyPiece();
-            piece.size = reply.read(piece.bytes.get(), BackgroundSha256::kPieceBytes);
-            if (piece.size <= 0)
+            const BackgroundSha256::Room room = hash.room();
+            const qint64 size = reply.read(room.data, room.size);
+            if (size <= 0)
                 break;  // a reply that cannot be read says why when it ends
-            if (!store(std::move(piece)))
+            if (result.bytes + size > maxBytes) {
+                tooLarge = true;
                 return false;
+            }
+            if (const int error = writeAll(out, QByteArrayView(room.data, size))) {
+                writeError = qt_error_string(error);
+                return false;
+            }
+            hash.commit(size);
+            result.bytes += size;
         }
         return true;
     };

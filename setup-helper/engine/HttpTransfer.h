@@ -53,10 +53,10 @@ DownloadedFile download(const QUrl& source, const QString& destination, const Pr
                         qint64 maxBytes = SetupConstants::kPackageByteLimit);
 
 // How much of the reply Qt may hold in memory before it stops reading from the socket.
-// Qt's reading side holds several times this much beside it, so it is what the
-// download's memory grows with (about 28 MiB at 8 MiB). Smaller, Qt's reading thread
-// stops each time the buffer fills and waits to be told it has room again: with 2 MiB the
-// download measured 4 to 8 points further behind curl alone on loopback.
-inline constexpr qint64 kDownloadReadBufferBytes = qint64(8) * 1024 * 1024;
+// It is also the most Qt reads in one go, and every read costs a round of signals between
+// Qt's reading thread and ours: at 2 MiB the download took about a tenth more processor
+// time than at 4 MiB. Qt holds up to about twice this beside the hash's ring, which is
+// what the download's memory grows with (26 to 30 MiB measured at 4 MiB).
+inline constexpr qint64 kDownloadReadBufferBytes = qint64(4) * 1024 * 1024;
 
 } // namespace NodeSetup

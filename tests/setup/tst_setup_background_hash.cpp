@@ -1,22 +1,18 @@
-// The download's hash on a thread of its own: the digest of exactly the pieces handed
-// over, in their order, whether the hash keeps up or the filler has to wait for it, with
-// a bounded number of pieces however long the stream.
+// The download's hash on a thread of its own: the digest of exactly the bytes committed,
+// in their order, whether the hash keeps up or the filler has to wait for it, through a
+// ring that does not grow however long the stream.
 #include "BackgroundSha256.h"
 #include "TestMain.h"
 
 #include <QCryptographicHash>
 #include <QtTest>
 
+#include <algorithm>
 #include <cstring>
-#include <set>
 
 using namespace NodeSetup;
 
 namespace {
-
-constexpr qsizetype kPiece = BackgroundSha256::kPieceBytes;
-// More than may wait at once, so that the filler waits for the hash to make room.
-constexpr qsizetype kLongStream = 3 * BackgroundSha256::kQueuedPieces * kPiece + 5;
 
 QByteArray patternBody(qsizetype size)
 {
@@ -26,18 +22,31 @@ QByteArray patternBody(qsizetype size)
     return body;
 }
 
-// Feeds bytes in pieces of at most step bytes; returns the buffers that were handed out.
-std::set<const char*> feed(BackgroundSha256& hash, const QByteArray& bytes, qsizetype step)
+// What the filler was given.
+struct Rooms
 {
-    std::set<const char*> buffers;
-    for (qsizetype at = 0; at < bytes.size(); at += step) {
-        BackgroundSha256::Piece piece = hash.emptyPiece();
-        buffers.insert(piece.bytes.get());
-        piece.size = qMin(step, bytes.size() - at);
-        std::memcpy(piece.bytes.get(), bytes.constData() + at, size_t(piece.size));
-        hash.addPiece(std::move(piece));
+    const char* lowest = nullptr;
+    const char* highestEnd = nullptr;
+    bool anyEmpty = false;
+};
+
+// Feeds bytes in commits of at most step bytes, each into the room the hash gives.
+Rooms feed(BackgroundSha256& hash, const QByteArray& bytes, qsizetype step)
+{
+    Rooms rooms;
+    for (qsizetype at = 0; at < bytes.size();) {
+        const BackgroundSha256::Room room = hash.room();
+        rooms.anyEmpty = rooms.anyEmpty || room.size <= 0;
+        if (room.size <= 0)
+            break;
+        rooms.lowest = rooms.lowest ? std::min<const char*>(rooms.lowest, room.data) : room.data;
+        rooms.highestEnd = std::max<const char*>(rooms.highestEnd, room.data + room.size);
+        const qsizetype size = std::min({step, room.size, bytes.size() - at});
+        std::memcpy(room.data, bytes.constData() + at, size_t(size));
+        hash.commit(size);
+        at += size;
     }
-    return buffers;
+    return rooms;
 }
 
 } // namespace
@@ -47,34 +56,42 @@ class SetupBackgroundHashTest : public QObject
     Q_OBJECT
 
 private slots:
-    void digestOfThePiecesInOrder_data()
+    void digestOfTheCommittedBytesInOrder_data()
     {
+        QTest::addColumn<qsizetype>("capacity");
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<qsizetype>("step");
-        QTest::newRow("nothing") << QByteArray() << kPiece;
-        QTest::newRow("abc a byte at a time") << QByteArray("abc") << qsizetype(1);
-        QTest::newRow("full pieces") << patternBody(kLongStream) << kPiece;
-        QTest::newRow("odd part-filled pieces") << patternBody(kLongStream) << qsizetype(65537);
+        constexpr qsizetype kMiB = 1024 * 1024;
+        QTest::newRow("nothing") << BackgroundSha256::kDefaultCapacity << QByteArray() << kMiB;
+        QTest::newRow("abc a byte at a time through a ring of 2") << qsizetype(2) << QByteArray("abc") << qsizetype(1);
+        // Many times the ring, so that the filler waits for the hash and the ring wraps.
+        QTest::newRow("whole rooms") << kMiB << patternBody(9 * kMiB + 5) << kMiB;
+        QTest::newRow("odd commits that wrap part-way") << kMiB + 3 << patternBody(9 * kMiB + 5) << qsizetype(65537);
+        QTest::newRow("default ring, commits smaller than a stretch") << BackgroundSha256::kDefaultCapacity
+                                                                    << patternBody(20 * kMiB + 1) << qsizetype(4096 + 1);
     }
 
-    void digestOfThePiecesInOrder()
+    void digestOfTheCommittedBytesInOrder()
     {
+        QFETCH(qsizetype, capacity);
         QFETCH(QByteArray, bytes);
         QFETCH(qsizetype, step);
-        BackgroundSha256 hash;
-        const std::set<const char*> buffers = feed(hash, bytes, step);
+        BackgroundSha256 hash(capacity);
+        const Rooms rooms = feed(hash, bytes, step);
         QCOMPARE(hash.hexResult(), QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
-        // Hashed pieces are filled again: memory does not grow with the stream.
-        QVERIFY(buffers.size() <= size_t(BackgroundSha256::kQueuedPieces + 1));
+        QVERIFY(!rooms.anyEmpty);
+        // Every room lies in the one ring: memory does not grow with the stream.
+        QVERIFY(rooms.highestEnd - rooms.lowest <= capacity);
     }
 
-    // A failed download drops its hash with pieces still waiting, and must not hang.
-    void droppedWithPiecesWaiting()
+    // A failed download drops its hash with bytes still waiting, and must not hang.
+    void droppedWithBytesWaiting()
     {
-        const QByteArray bytes = patternBody(BackgroundSha256::kQueuedPieces * kPiece);
-        for (qsizetype size : {qsizetype(0), kPiece, bytes.size()}) {
-            BackgroundSha256 hash;
-            feed(hash, bytes.first(size), kPiece);
+        constexpr qsizetype kCapacity = 256 * 1024;
+        const QByteArray bytes = patternBody(3 * kCapacity);
+        for (qsizetype size : {qsizetype(0), qsizetype(1), kCapacity, bytes.size()}) {
+            BackgroundSha256 hash(kCapacity);
+            feed(hash, bytes.first(size), kCapacity);
         }
     }
 };
