@@ -333,9 +333,12 @@ int main(int argc, char* argv[])
             }
             way.seconds.push_back(largeRun.seconds - smallRun.seconds);
             way.cpuSeconds.push_back(largeRun.cpuSeconds - smallRun.cpuSeconds);
-            if (largeRun.peakResident > 0)
-                way.growth = std::max(way.growth, largeRun.peakResident - smallRun.peakResident);
             std::printf("  %s %.3f s", way.name, way.seconds.back());
+            if (largeRun.peakResident > 0) {
+                const qint64 growth = largeRun.peakResident - smallRun.peakResident;
+                way.growth = std::max(way.growth, growth);
+                std::printf(" (+%.1f MiB)", mib(growth));
+            }
         }
         std::printf("\n");
         std::fflush(stdout);

@@ -21,7 +21,10 @@ namespace NodeSetup {
 class BackgroundSha256
 {
 public:
-    static constexpr qsizetype kDefaultCapacity = qsizetype(8) * 1024 * 1024;
+    // Room for the hash to fall behind for a while, as it does when the two threads share a
+    // processor core with others, without the filler having to wait: on two cores the
+    // download measured 3 to 5 points nearer curl alone with 12 MiB than with 8.
+    static constexpr qsizetype kDefaultCapacity = qsizetype(12) * 1024 * 1024;
 
     explicit BackgroundSha256(qsizetype capacity = kDefaultCapacity);
     // Stops the thread; bytes not yet hashed are dropped.
