@@ -85,9 +85,16 @@ std::optional<qint64> announcedLength(const QNetworkReply& reply)
 class Transfer
 {
 public:
-    Transfer(const QUrl& url, const TransferLimits& limits) : m_url(url), m_limits(limits)
+    // readBufferBytes: how much of the reply Qt may hold before it stops reading.
+    Transfer(const QUrl& url, const TransferLimits& limits, qint64 readBufferBytes) : m_url(url), m_limits(limits)
     {
         m_reply.reset(m_manager.get(QNetworkRequest(url)));
+        // At once, since Qt's reading thread holds whatever comes until it learns the limit.
+        m_reply->setReadBufferSize(readBufferBytes);
+        // Qt answers a redirect with a new request whose reading side starts without the
+        // limit; it learns it again here, as soon as the new response's head is in.
+        QObject::connect(m_reply.get(), &QNetworkReply::metaDataChanged, &m_loop,
+                         [this, readBufferBytes] { m_reply->setReadBufferSize(readBufferBytes); });
         m_watch.setSingleShot(true);
         QObject::connect(&m_watch, &QTimer::timeout, &m_loop, [this] { stop(Stop::NoData); });
         m_deadline.setSingleShot(true);
@@ -177,9 +184,8 @@ private:
 
 QByteArray fetchBytes(const QUrl& url, const QString& what, qint64 maxBytes, const TransferLimits& limits)
 {
-    Transfer transfer(url, limits);
+    Transfer transfer(url, limits, qMin<qint64>(maxBytes + 1, kDownloadReadBufferBytes));
     QNetworkReply& reply = transfer.reply();
-    reply.setReadBufferSize(qMin<qint64>(maxBytes + 1, kDownloadReadBufferBytes));
     QByteArray body;
     bool tooLarge = false;
     const auto take = [&] {
@@ -229,9 +235,8 @@ DownloadedFile download(const QUrl& source, const QString& destination, const Pr
         throw cannotWrite(partial.errorString());
     const int out = partial.handle();
 
-    Transfer transfer(source, limits);
+    Transfer transfer(source, limits, kDownloadReadBufferBytes);
     QNetworkReply& reply = transfer.reply();
-    reply.setReadBufferSize(kDownloadReadBufferBytes);
 
     DownloadedFile result;
     BackgroundSha256 hash;

@@ -1,0 +1,105 @@
+// A download whose writing falls behind the network keeps a bounded amount of the body in
+// memory, also after the server redirected it: this process's peak resident size over a
+// transfer of many times the bound, while the progress handler stands for a slow disk.
+#include "HttpTransfer.h"
+#include "LocalHttpServer.h"
+#include "NodeMirror.h"
+#include "TestMain.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QtTest>
+
+using namespace NodeSetup;
+
+namespace {
+
+constexpr qint64 kMiB = 1024 * 1024;
+constexpr qint64 kBodyBytes = 160 * kMiB;
+
+// The peak resident size since the last reset, from /proc; -1 where there is none.
+qint64 peakResidentBytes()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').first().toLongLong() * 1024;
+    }
+    return -1;
+}
+
+bool resetPeakResident()
+{
+    QFile clearRefs(QStringLiteral("/proc/self/clear_refs"));
+    return clearRefs.open(QIODevice::WriteOnly) && clearRefs.write("5") == 1;
+}
+
+constexpr bool underAddressSanitizer()
+{
+#if defined(__SANITIZE_ADDRESS__)
+    return true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+    return true;
+#else
+    return false;
+#endif
+#else
+    return false;
+#endif
+}
+
+} // namespace
+
+class SetupDownloadMemoryTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void slowWritingHoldsABoundedPartOfTheBody_data()
+    {
+        QTest::addColumn<bool>("redirected");
+        QTest::newRow("straight") << false;
+        QTest::newRow("after a redirect") << true;
+    }
+
+    void slowWritingHoldsABoundedPartOfTheBody()
+    {
+        QFETCH(bool, redirected);
+        if (underAddressSanitizer())
+            QSKIP("AddressSanitizer keeps freed memory in quarantine, so resident sizes say nothing here");
+        if (!resetPeakResident() || peakResidentBytes() < 0)
+            QSKIP("this system has no /proc/self/clear_refs or VmHWM to read a peak resident size from");
+
+        LocalHttpServer server;
+        QByteArray body(kBodyBytes, Qt::Uninitialized);
+        for (qsizetype i = 0; i < body.size(); i += 4096)
+            body[i] = char(i / 4096);  // every page of the server's copy resident before measuring
+        server.setRoute(QStringLiteral("/real.pkg"), NodeMirror::fileRoute(body));
+        LocalHttpServer::Route moved;
+        moved.status = 302;
+        moved.redirectTo = "/real.pkg";
+        server.setRoute(QStringLiteral("/p.pkg"), moved);
+        const QUrl url = server.url(redirected ? QStringLiteral("/p.pkg") : QStringLiteral("/real.pkg"));
+        QTemporaryDir dir;
+        const QString destination = dir.filePath(QStringLiteral("node-v24.11.1.pkg"));
+
+        QVERIFY(resetPeakResident());
+        const qint64 before = peakResidentBytes();
+        // A disk that takes 20 ms for each piece: the network is far ahead of the writing.
+        const DownloadedFile file = download(url, destination, [](double) { QThread::msleep(20); });
+        const qint64 growth = peakResidentBytes() - before;
+
+        QCOMPARE(file.bytes, kBodyBytes);
+        qInfo("peak resident growth %.1f MiB while %lld MiB went through", double(growth) / double(kMiB), kBodyBytes / kMiB);
+        // The hash's ring and what Qt may hold, with room for the allocator: far below what
+        // holding the body would take.
+        QVERIFY2(growth < 48 * kMiB, qPrintable(QStringLiteral("grew by %1 MiB").arg(double(growth) / double(kMiB))));
+    }
+};
+
+PLM_TEST_MAIN(SetupDownloadMemoryTest)
+#include "tst_setup_download_memory.moc"
