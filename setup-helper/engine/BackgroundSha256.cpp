@@ -57,6 +57,7 @@ void BackgroundSha256::commit(qsizetype size)
     if (size <= 0)
         return;
     std::unique_lock lock(m_mutex);
+    Q_ASSERT(size <= std::min(freeBytes(), m_capacity - qsizetype(m_filled % m_capacity)));
     m_filled += size;
     // Waking a thread costs a system call: only an idle hash, once it has enough.
     const bool wake = m_hasherIdle && m_filled - m_hashed >= std::min(kStretchBytes, m_capacity);
