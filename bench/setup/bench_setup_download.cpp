@@ -173,6 +173,26 @@ qint64 peakResidentOf(qint64 pid)
     return -1;
 }
 
+// The peak once the program has settled. A quick run can log its outcome while its window
+// is still drawing its first frame (fonts, the alert): a peak read at once would then be
+// too low for the small run and the growth of the large one too high.
+qint64 settledPeakResidentOf(qint64 pid)
+{
+    constexpr int kStepMs = 100;
+    constexpr int kSteadySteps = 3;
+    constexpr int kLimitMs = 5000;
+    qint64 peak = peakResidentOf(pid);
+    QElapsedTimer waited;
+    waited.start();
+    for (int steady = 0; steady < kSteadySteps && waited.elapsed() < kLimitMs;) {
+        QThread::msleep(kStepMs);
+        const qint64 now = peakResidentOf(pid);
+        steady = now == peak ? steady + 1 : 0;
+        peak = now;
+    }
+    return peak;
+}
+
 // NodeSetup's dry run from its start until its outcome entry is in the install log. The
 // program then waits for its alert to be dismissed; nobody is there to do that, so it is
 // stopped once its peak resident size has been read.
@@ -225,7 +245,7 @@ Run nodeSetupDryRun(const QString& program, const Mirror& mirror, const QString&
     if (!ended)
         run.failure = QStringLiteral("NodeSetup ended or stalled before its outcome was logged");
     run.seconds = double(timer.nsecsElapsed()) / 1e9;
-    run.peakResident = peakResidentOf(process.processId());
+    run.peakResident = settledPeakResidentOf(process.processId());
     process.kill();
     process.waitForFinished(kRunLimitMs);
     run.cpuSeconds = childrenCpuSeconds() - cpuBefore;
@@ -334,7 +354,7 @@ int main(int argc, char* argv[])
             way.seconds.push_back(largeRun.seconds - smallRun.seconds);
             way.cpuSeconds.push_back(largeRun.cpuSeconds - smallRun.cpuSeconds);
             std::printf("  %s %.3f s", way.name, way.seconds.back());
-            if (largeRun.peakResident > 0) {
+            if (largeRun.peakResident > 0 && smallRun.peakResident > 0) {
                 const qint64 growth = largeRun.peakResident - smallRun.peakResident;
                 way.growth = std::max(way.growth, growth);
                 std::printf(" (+%.1f MiB)", mib(growth));

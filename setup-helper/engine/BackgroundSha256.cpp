@@ -16,7 +16,7 @@ constexpr qsizetype kStretchBytes = qsizetype(1) * 1024 * 1024;
 BackgroundSha256::BackgroundSha256(qsizetype capacity)
     : m_capacity(qMax(capacity, qsizetype(1))),
       m_resumeBytes(qMax(m_capacity / 4, qsizetype(1))),
-      m_ring(std::make_unique<char[]>(size_t(m_capacity))),
+      m_ring(std::make_unique_for_overwrite<char[]>(size_t(m_capacity))),  // filled before it is read
       m_thread([this] { hashCommitted(); })
 {
 }

@@ -55,9 +55,9 @@ DownloadedFile download(const QUrl& source, const QString& destination, const Pr
 // How much of the reply Qt may hold in memory before it stops reading from the socket.
 // It is also the most Qt reads in one go, and every read costs a round of signals between
 // Qt's reading thread and ours: at 2 MiB the download took about a tenth more processor
-// time than at 3 or 4 MiB. Memory measured on Linux: with 3 MiB beside the hash's 12 MiB
-// ring, the download's peak grew by about 16 MiB; with 4 MiB beside an 8 MiB ring, by 26
-// to 30 MiB, the allocator keeping more of Qt's larger reads.
+// time than at 3 or 4 MiB. Memory measured on Linux, the hash's 12 MiB ring included: with
+// 3 MiB the download's peak grew by 22 to 26 MiB; 4 MiB added about 10 MiB more, the
+// allocator keeping more of Qt's larger reads.
 inline constexpr qint64 kDownloadReadBufferBytes = qint64(3) * 1024 * 1024;
 
 } // namespace NodeSetup
