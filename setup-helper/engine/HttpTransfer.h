@@ -56,7 +56,7 @@ DownloadedFile download(const QUrl& source, const QString& destination, const Pr
 // It is also the most Qt reads in one go, and every read costs a round of signals between
 // Qt's reading thread and ours: at 2 MiB the download took about a tenth more processor
 // time than at 3 or 4 MiB. Memory measured on Linux, the hash's 12 MiB ring included: with
-// 3 MiB the download's peak grew by 22 to 26 MiB; 4 MiB added about 10 MiB more, the
+// 3 MiB the download's peak grew by 21 to 28 MiB; 4 MiB added about 10 MiB more, the
 // allocator keeping more of Qt's larger reads.
 inline constexpr qint64 kDownloadReadBufferBytes = qint64(3) * 1024 * 1024;
 
