@@ -649,9 +649,9 @@ private slots:
             << "package" << "endless" << "The installer package at %1 is larger than 4 MiB, so it was not read further." << false;
         // A byte every 200 ms never trips the no-data limit; the deadline ends it.
         QTest::newRow("index trickles")
-            << "index" << "trickle" << "Fetching the index page from %1 took longer than its limit of 3 seconds, so it was stopped." << false;
+            << "index" << "trickle" << "Fetching the index page from %1 took longer than its limit of 4 seconds, so it was stopped." << false;
         QTest::newRow("package trickles")
-            << "package" << "trickle" << "Fetching the installer package from %1 took longer than its limit of 4 seconds, so it was stopped."
+            << "package" << "trickle" << "Fetching the installer package from %1 took longer than its limit of 5 seconds, so it was stopped."
             << false;
     }
 
@@ -691,8 +691,11 @@ private slots:
         bench.environment.noDataTimeLimitMs = 2000;  // short, yet long enough for a loaded machine
         bench.environment.packageByteLimit = qint64(4) * 1024 * 1024;  // twice the package
         if (fault == QLatin1String("trickle")) {  // two values, so each sentence shows its own
-            bench.environment.listDeadlineMs = 3000;
-            bench.environment.packageDeadlineMs = 4000;
+            // A byte comes every 200 ms, but a shared machine can stand still for two seconds:
+            // the watch for silence gets room, so that only the deadline can end the trickle.
+            bench.environment.noDataTimeLimitMs = 3000;
+            bench.environment.listDeadlineMs = 4000;
+            bench.environment.packageDeadlineMs = 5000;
         }
         RecordingInstallerApp app(bench.arguments(server.url(QStringLiteral("/dist/latest-v24.x/")), {QStringLiteral("--dry-run")}),
                                   bench.environment);
