@@ -1,5 +1,8 @@
 #include "ProcessRunner.h"
 
+#include "SetupConstants.h"
+
+#include <QDeadlineTimer>
 #include <QProcess>
 #include <QStringDecoder>
 
@@ -41,14 +44,31 @@ ProcessResult run(const QString& executable, const QStringList& arguments, int t
         return {127, QStringLiteral("The program \u201C%1\u201D could not be started: %2")
                          .arg(executable, process.errorString())};
     }
-    if (!process.waitForFinished(timeLimitMs) && process.state() != QProcess::NotRunning) {
+    const auto stopped = [&](const QString& why) {
         process.kill();
         process.waitForFinished(-1);
-        return {process.exitCode(), QStringLiteral("The program \u201C%1\u201D did not end within %2 seconds and was stopped.")
-                                        .arg(executable, QString::number(timeLimitMs / 1000.0))};
+        return ProcessResult{process.exitCode(), QStringLiteral("The program \u201C%1\u201D %2 and was stopped.").arg(executable, why)};
+    };
+    const QString late = QStringLiteral("did not end within %1 seconds").arg(QString::number(timeLimitMs / 1000.0));
+    const QDeadlineTimer deadline(timeLimitMs < 0 ? QDeadlineTimer(QDeadlineTimer::Forever) : QDeadlineTimer(timeLimitMs));
+    QByteArray output;
+    // Reads as the output comes, so that a flood is seen before it fills memory.
+    while (process.waitForReadyRead(int(deadline.remainingTime()))) {
+        output += process.readAll();
+        if (output.size() > SetupConstants::kProcessOutputByteLimit) {
+            return stopped(QStringLiteral("wrote more than %1 MiB")
+                               .arg(SetupConstants::kProcessOutputByteLimit / (qint64(1024) * 1024)));
+        }
     }
+    // No more output now: the child ended, the time is up, or it closed its output and
+    // runs on, when there is nothing left to read while waiting for its end.
+    if (process.state() != QProcess::NotRunning
+        && (deadline.hasExpired() || !process.waitForFinished(int(deadline.remainingTime())))
+        && process.state() != QProcess::NotRunning)
+        return stopped(late);
+    output += process.readAll();
     // For a child ended by a signal, Qt gives the signal's number as the exit code.
-    return {process.exitCode(), decodeProcessOutput(process.readAll())};
+    return {process.exitCode(), decodeProcessOutput(output)};
 }
 
 } // namespace

@@ -23,8 +23,9 @@ inline constexpr int kNoTimeLimit = -1;
 // output while it runs and waits for it to end, without an event loop. Never fails: a
 // program that cannot be started gives status 127 and the reason as output; output that
 // is not UTF-8 gives "". Standard input is the null device. A child still running after
-// timeLimitMs is killed; its result is then the signal's number and a sentence that says
-// so. Keeps no state, so any thread may call it.
+// timeLimitMs is killed, and so is one whose output grows past kProcessOutputByteLimit;
+// its result is then the signal's number and a sentence that says which. Keeps no state,
+// so any thread may call it.
 ProcessResult runProcess(const QString& executable, const QStringList& arguments, int timeLimitMs = kNoTimeLimit);
 
 // The same, with environment as the child's whole environment instead of NodeSetup's.

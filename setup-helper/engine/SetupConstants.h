@@ -76,6 +76,10 @@ inline constexpr qint64 kPackageByteLimit = qint64(1024) * 1024 * 1024;
 // The installer has no limit, since its administrator prompt waits for the user.
 inline constexpr int kProgramAnswerTimeLimitMs = 30 * 1000;
 
+// The most a child's merged output may hold: far more than any program NodeSetup starts
+// writes, so a child that floods its output is stopped instead of filling memory.
+inline constexpr qint64 kProcessOutputByteLimit = qint64(4) * 1024 * 1024;
+
 // How long pkgutil may take to open an installer package (a few seconds for a real one).
 inline constexpr int kPackageExpandTimeLimitMs = 60 * 1000;
 

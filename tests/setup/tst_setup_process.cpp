@@ -108,6 +108,25 @@ private slots:
         QCOMPARE(result.output, QStringLiteral("The program \u201C%1\u201D did not end within 0.3 seconds and was stopped.").arg(hanging));
     }
 
+    // A child that never stops writing is stopped once its output passes the bound, long
+    // before its time limit, instead of filling memory.
+    void aFloodingChildIsStopped()
+    {
+        const QString flooding = program(QStringLiteral("flood"), QStringLiteral("exec yes 'a long line of text that repeats'"));
+        const ProcessResult result = runProcess(flooding, {}, 60000);
+        QCOMPARE(result.status, 9);  // SIGKILL
+        QCOMPARE(result.output, QStringLiteral("The program \u201C%1\u201D wrote more than 4 MiB and was stopped.").arg(flooding));
+    }
+
+    // A child that closes its output and runs on is still waited for, and stopped in time.
+    void aSilentChildPastItsTimeLimitIsStopped()
+    {
+        const QString silent = program(QStringLiteral("silent"), QStringLiteral("echo closing; exec >&- 2>&-; exec sleep 60"));
+        const ProcessResult result = runProcess(silent, {}, 300);
+        QCOMPARE(result.status, 9);
+        QCOMPARE(result.output, QStringLiteral("The program \u201C%1\u201D did not end within 0.3 seconds and was stopped.").arg(silent));
+    }
+
     void verification_data()
     {
         QTest::addColumn<QStringList>("bodies");  // one per candidate; "" means no file there
