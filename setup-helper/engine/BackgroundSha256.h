@@ -21,10 +21,11 @@ namespace NodeSetup {
 class BackgroundSha256
 {
 public:
-    // Room for the hash to fall behind for a while, as it does when the two threads share a
-    // processor core with others, without the filler having to wait: on two cores the
-    // download measured 3 to 5 points nearer curl alone with 12 MiB than with 8.
-    static constexpr qsizetype kDefaultCapacity = qsizetype(12) * 1024 * 1024;
+    // Room for two of Qt's reads (kDownloadReadBufferBytes), so the filler can go on while
+    // the hash takes the other. More slack measured no faster in a new process: every page
+    // of the ring is a page fault the first time round, which cost more than the waits it
+    // saved (a 12 MiB ring is 3,072 of them).
+    static constexpr qsizetype kDefaultCapacity = qsizetype(2) * 1024 * 1024;
 
     explicit BackgroundSha256(qsizetype capacity = kDefaultCapacity);
     // Stops the thread; bytes not yet hashed are dropped.

@@ -53,11 +53,12 @@ DownloadedFile download(const QUrl& source, const QString& destination, const Pr
                         qint64 maxBytes = SetupConstants::kPackageByteLimit);
 
 // How much of the reply Qt may hold in memory before it stops reading from the socket.
-// It is also the most Qt reads in one go, and every read costs a round of signals between
-// Qt's reading thread and ours: at 2 MiB the download took about a tenth more processor
-// time than at 3 or 4 MiB. Memory measured on Linux, the hash's 12 MiB ring included: with
-// 3 MiB the download's peak grew by 21 to 28 MiB; 4 MiB added about 10 MiB more, the
-// allocator keeping more of Qt's larger reads.
-inline constexpr qint64 kDownloadReadBufferBytes = qint64(3) * 1024 * 1024;
+// It is also the most Qt reads in one go. Every read costs a round of signals between Qt's
+// reading thread and ours, so small reads cost processor time: at 256 KiB about a seventh
+// more than at 1 MiB. Every read is also a fresh buffer, and the allocator hands large
+// ones back to the system and takes them again, a page fault per page: with 3 MiB a new
+// process took twice the page faults of 1 MiB, and the download measured on two cores
+// (with the hash's ring, which was larger then) ran about a fifth slower.
+inline constexpr qint64 kDownloadReadBufferBytes = qint64(1) * 1024 * 1024;
 
 } // namespace NodeSetup
