@@ -239,6 +239,8 @@ DownloadedFile download(const QUrl& source, const QString& destination, const Pr
     QNetworkReply& reply = transfer.reply();
 
     DownloadedFile result;
+    // The ring holds two of Qt's reads, so one can be filled while the hash takes the other.
+    static_assert(BackgroundSha256::kDefaultCapacity == 2 * kDownloadReadBufferBytes);
     BackgroundSha256 hash;
     QString writeError;
     bool tooLarge = false;
