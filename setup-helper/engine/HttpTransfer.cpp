@@ -91,10 +91,16 @@ public:
         m_reply.reset(m_manager.get(QNetworkRequest(url)));
         // At once, since Qt's reading thread holds whatever comes until it learns the limit.
         m_reply->setReadBufferSize(readBufferBytes);
-        // Qt answers a redirect with a new request whose reading side starts without the
-        // limit; it learns it again here, as soon as the new response's head is in.
-        QObject::connect(m_reply.get(), &QNetworkReply::metaDataChanged, &m_loop,
-                         [this, readBufferBytes] { m_reply->setReadBufferSize(readBufferBytes); });
+        // Qt follows a redirect with a new request whose reading side starts without the
+        // limit, and sets that request up in an event it queues before telling us. Queued
+        // behind it, the limit reaches the reading side right after the request starts, before
+        // the new body can; waiting for the new response's head left our thread's reaction
+        // time unlimited, tens of MiB on a busy machine.
+        QObject::connect(m_reply.get(), &QNetworkReply::redirected, &m_loop, [this, readBufferBytes] {
+            QMetaObject::invokeMethod(
+                m_reply.get(), [this, readBufferBytes] { m_reply->setReadBufferSize(readBufferBytes); },
+                Qt::QueuedConnection);
+        });
         m_watch.setSingleShot(true);
         QObject::connect(&m_watch, &QTimer::timeout, &m_loop, [this] { stop(Stop::NoData); });
         m_deadline.setSingleShot(true);

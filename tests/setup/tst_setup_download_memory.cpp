@@ -78,7 +78,15 @@ private slots:
         QByteArray body(kBodyBytes, Qt::Uninitialized);
         for (qsizetype i = 0; i < body.size(); i += 4096)
             body[i] = char(i / 4096);  // every page of the server's copy resident before measuring
-        server.setRoute(QStringLiteral("/real.pkg"), NodeMirror::fileRoute(body));
+        // When the body is asked for, the downloading thread is kept from its events for a
+        // while, as on a busy machine: whatever Qt's reading thread holds until it learns the
+        // limit piles up meanwhile.
+        QObject downloadingThread;
+        LocalHttpServer::Route real = NodeMirror::fileRoute(body);
+        real.onRequest = [&downloadingThread] {
+            QMetaObject::invokeMethod(&downloadingThread, [] { QThread::msleep(300); }, Qt::QueuedConnection);
+        };
+        server.setRoute(QStringLiteral("/real.pkg"), real);
         LocalHttpServer::Route moved;
         moved.status = 302;
         moved.redirectTo = "/real.pkg";
@@ -89,8 +97,8 @@ private slots:
 
         QVERIFY(resetPeakResident());
         const qint64 before = peakResidentBytes();
-        // A disk that takes 20 ms for each piece: the network is far ahead of the writing.
-        const DownloadedFile file = download(url, destination, [](double) { QThread::msleep(20); });
+        // A disk that takes 5 ms for each piece: the network is far ahead of the writing.
+        const DownloadedFile file = download(url, destination, [](double) { QThread::msleep(5); });
         const qint64 growth = peakResidentBytes() - before;
 
         QCOMPARE(file.bytes, kBodyBytes);

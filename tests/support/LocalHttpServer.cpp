@@ -57,6 +57,8 @@ private:
         const bool headOnly = !requestLine.isEmpty() && requestLine[0] == "HEAD";
         m_owner->recordRequest(path);
         m_route = m_owner->routeFor(QUrl(path).path());
+        if (m_route.onRequest)
+            m_route.onRequest();
         QByteArray head = "HTTP/1.1 " + QByteArray::number(m_route.status) + ' ' + reasonPhrase(m_route.status) + "\r\n";
         head += "Content-Type: " + m_route.contentType + "\r\n";
         if (!m_route.redirectTo.isEmpty())

@@ -8,6 +8,7 @@
 #include <QThread>
 #include <QUrl>
 
+#include <functional>
 #include <memory>
 
 class QSslConfiguration;
@@ -32,6 +33,7 @@ public:
         qsizetype sendOnlyBytes = -1;    // >= 0: announce the whole body, send this much, close
         qsizetype stallAfterBytes = -1;  // >= 0: send this much of the body, then nothing, never closing
         bool endless = false;            // the body over and over, no length announced, never ending
+        std::function<void()> onRequest; // called on the server's thread before it answers
     };
 
     LocalHttpServer();
