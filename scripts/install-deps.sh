@@ -13,7 +13,7 @@ packages=(
     nodejs curl perl python3 xvfb xauth xdotool util-linux mount
     clang clang-tidy libclang-rt-14-dev
     lld llvm
-    libssl-dev openssl
+    libssl-dev openssl nghttp2-proxy
     ccache libxml2-utils
 )
 

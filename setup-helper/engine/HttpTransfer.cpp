@@ -88,7 +88,13 @@ public:
     // readBufferBytes: how much of the reply Qt may hold before it stops reading.
     Transfer(const QUrl& url, const TransferLimits& limits, qint64 readBufferBytes) : m_url(url), m_limits(limits)
     {
-        m_reply.reset(m_manager.get(QNetworkRequest(url)));
+        QNetworkRequest request(url);
+        // Over HTTP/2 Qt lets the server send more as soon as its own thread has received a
+        // piece, not once we have read it, so the read limit below holds nothing back: with a
+        // disk slower than the network, 118 MiB of a 160 MiB download piled up in memory.
+        // Over HTTP/1.1 Qt stops reading from the socket at the limit.
+        request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
+        m_reply.reset(m_manager.get(request));
         // At once, since Qt's reading thread holds whatever comes until it learns the limit.
         m_reply->setReadBufferSize(readBufferBytes);
         // Qt follows a redirect with a new request whose reading side starts without the

@@ -13,10 +13,11 @@ namespace NodeSetup {
 // Transfers run on the calling thread: each call makes its own QNetworkAccessManager and
 // runs a local event loop until the reply ends, so the caller may be any thread with no
 // event loop of its own (the pipeline's background thread). Redirects and proxies are
-// Qt's defaults. Every call fails when no data has arrived for the no-data limit, and
-// when the whole transfer has not ended by its deadline. A reply with HTTP status 400 or
-// more is a failure (RuntimeError "The server answered N for URL."), a transport failure
-// a PlatformError. `what` names the resource in the failure sentences ("the index page");
+// Qt's defaults; HTTP/2 is not used, since over it Qt does not hold back what we have not
+// read. Every call fails when no data has arrived for the no-data limit, and when the
+// whole transfer has not ended by its deadline. A reply with HTTP status 400 or more is a
+// failure (RuntimeError "The server answered N for URL."), a transport failure a
+// PlatformError. `what` names the resource in the failure sentences ("the index page");
 // URLs in them carry no user name or password.
 
 struct TransferLimits

@@ -1,15 +1,25 @@
 // A download whose writing falls behind the network keeps a bounded amount of the body in
-// memory, also after the server redirected it: this process's peak resident size over a
-// transfer of many times the bound, while the progress handler stands for a slow disk.
+// memory, also after the server redirected it and from a server that offers HTTP/2: this
+// process's peak resident size over a transfer of many times the bound, while the progress
+// handler stands for a slow disk.
+#include "Http2Proxy.h"
 #include "HttpTransfer.h"
 #include "LocalHttpServer.h"
 #include "NodeMirror.h"
+#include "TestCertificate.h"
 #include "TestMain.h"
 
 #include <QFile>
+#include <QSslConfiguration>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QtTest>
+
+#include <memory>
+
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 using namespace NodeSetup;
 
@@ -31,8 +41,13 @@ qint64 peakResidentBytes()
     return -1;
 }
 
+// Gives what earlier rows freed back to the system first, so that their leftovers do not
+// hide this row's growth.
 bool resetPeakResident()
 {
+#if defined(__GLIBC__)
+    malloc_trim(0);
+#endif
     QFile clearRefs(QStringLiteral("/proc/self/clear_refs"));
     return clearRefs.open(QIODevice::WriteOnly) && clearRefs.write("5") == 1;
 }
@@ -61,14 +76,19 @@ class SetupDownloadMemoryTest : public QObject
 private slots:
     void slowWritingHoldsABoundedPartOfTheBody_data()
     {
-        QTest::addColumn<bool>("redirected");
-        QTest::newRow("straight") << false;
-        QTest::newRow("after a redirect") << true;
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<bool>("https");
+        QTest::newRow("straight") << "/real.pkg" << false;
+        QTest::newRow("after a redirect") << "/p.pkg" << false;
+        // A server that offers HTTP/2 as well, as most do over HTTPS.
+        QTest::newRow("HTTPS, HTTP/2 offered") << "/real.pkg" << true;
+        QTest::newRow("HTTPS, HTTP/2 offered, after a redirect") << "/p.pkg" << true;
     }
 
     void slowWritingHoldsABoundedPartOfTheBody()
     {
-        QFETCH(bool, redirected);
+        QFETCH(QString, path);
+        QFETCH(bool, https);
         if (underAddressSanitizer())
             QSKIP("AddressSanitizer keeps freed memory in quarantine, so resident sizes say nothing here");
         if (!resetPeakResident() || peakResidentBytes() < 0)
@@ -91,8 +111,20 @@ private slots:
         moved.status = 302;
         moved.redirectTo = "/real.pkg";
         server.setRoute(QStringLiteral("/p.pkg"), moved);
-        const QUrl url = server.url(redirected ? QStringLiteral("/p.pkg") : QStringLiteral("/real.pkg"));
         QTemporaryDir dir;
+        QUrl url = server.url(path);
+        std::unique_ptr<TestCertificate> certificate;
+        std::unique_ptr<Http2Proxy> proxy;
+        if (https) {
+            certificate = std::make_unique<TestCertificate>(dir.path());
+            QVERIFY2(certificate->error().isEmpty(), qPrintable(certificate->error()));
+            QSslConfiguration trusting = QSslConfiguration::defaultConfiguration();
+            trusting.addCaCertificates(certificate->certificatePath());
+            QSslConfiguration::setDefaultConfiguration(trusting);
+            proxy = std::make_unique<Http2Proxy>(server.port(), *certificate);
+            QVERIFY2(proxy->error().isEmpty(), qPrintable(proxy->error()));
+            url = proxy->url(path);
+        }
         const QString destination = dir.filePath(QStringLiteral("node-v24.11.1.pkg"));
 
         QVERIFY(resetPeakResident());
@@ -103,9 +135,9 @@ private slots:
 
         QCOMPARE(file.bytes, kBodyBytes);
         qInfo("peak resident growth %.1f MiB while %lld MiB went through", double(growth) / double(kMiB), kBodyBytes / kMiB);
-        // The hash's ring and what Qt may hold, with room for the allocator: far below what
-        // holding the body would take.
-        QVERIFY2(growth < 48 * kMiB, qPrintable(QStringLiteral("grew by %1 MiB").arg(double(growth) / double(kMiB))));
+        // The hash's ring and what Qt may hold, with room for the allocator and TLS: far
+        // below what holding the body would take.
+        QVERIFY2(growth < 32 * kMiB, qPrintable(QStringLiteral("grew by %1 MiB").arg(double(growth) / double(kMiB))));
     }
 };
 

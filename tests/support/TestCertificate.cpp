@@ -7,9 +7,9 @@
 #include <QSslKey>
 
 TestCertificate::TestCertificate(const QString& dir)
-    : m_certificatePath(dir + QStringLiteral("/cert.pem"))
+    : m_certificatePath(dir + QStringLiteral("/cert.pem")), m_keyPath(dir + QStringLiteral("/key.pem"))
 {
-    const QString keyPath = dir + QStringLiteral("/key.pem");
+    const QString& keyPath = m_keyPath;
     ProgramOptions options;
     options.timeoutMs = 30000;
     const ProgramRun openssl = runProgram(

@@ -16,11 +16,14 @@ public:
     QString error() const { return m_error; }
     // What a client trusts (curl: CURL_CA_BUNDLE).
     QString certificatePath() const { return m_certificatePath; }
+    // Its key, for a server program that reads it from a file.
+    QString keyPath() const { return m_keyPath; }
     // What the server shows.
     QSslConfiguration serverConfiguration() const { return m_server; }
 
 private:
     QString m_certificatePath;
+    QString m_keyPath;
     QString m_error;
     QSslConfiguration m_server;
 };
