@@ -99,9 +99,9 @@ public:
         m_reply->setReadBufferSize(readBufferBytes);
         // Qt follows a redirect with a new request whose reading side starts without the
         // limit, and sets that request up in an event it queues before telling us. Queued
-        // behind it, the limit reaches the reading side right after the request starts, before
-        // the new body can; waiting for the new response's head left our thread's reaction
-        // time unlimited, tens of MiB on a busy machine.
+        // behind it, the limit reaches the reading side right after the request starts, as
+        // early as for the first request; waiting for the new response's head left our
+        // thread's reaction time unlimited, tens of MiB on a busy machine.
         QObject::connect(m_reply.get(), &QNetworkReply::redirected, &m_loop, [this, readBufferBytes] {
             QMetaObject::invokeMethod(
                 m_reply.get(), [this, readBufferBytes] { m_reply->setReadBufferSize(readBufferBytes); },

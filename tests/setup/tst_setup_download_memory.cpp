@@ -9,10 +9,14 @@
 #include "TestCertificate.h"
 #include "TestMain.h"
 
+#include <QEventLoop>
 #include <QFile>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QSslConfiguration>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QTimer>
 #include <QtTest>
 
 #include <memory>
@@ -67,6 +71,21 @@ constexpr bool underAddressSanitizer()
 #endif
 }
 
+// Whether the server at url answers a client that may use HTTP/2 over it.
+bool answersOverHttp2(const QUrl& url)
+{
+    QNetworkAccessManager manager;
+    QNetworkRequest request(url);
+    request.setAttribute(QNetworkRequest::Http2AllowedAttribute, true);
+    std::unique_ptr<QNetworkReply> reply(manager.get(request));
+    QEventLoop loop;
+    QObject::connect(reply.get(), &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    QTimer::singleShot(15000, &loop, &QEventLoop::quit);
+    loop.exec();
+    return reply->isFinished() && reply->error() == QNetworkReply::NoError
+           && reply->attribute(QNetworkRequest::Http2WasUsedAttribute).toBool();
+}
+
 } // namespace
 
 class SetupDownloadMemoryTest : public QObject
@@ -94,19 +113,20 @@ private slots:
         if (!resetPeakResident() || peakResidentBytes() < 0)
             QSKIP("this system has no /proc/self/clear_refs or VmHWM to read a peak resident size from");
 
+        QObject downloadingThread;  // outlives the server, whose route calls on it
         LocalHttpServer server;
         QByteArray body(kBodyBytes, Qt::Uninitialized);
         for (qsizetype i = 0; i < body.size(); i += 4096)
             body[i] = char(i / 4096);  // every page of the server's copy resident before measuring
         // When the body is asked for, the downloading thread is kept from its events for a
-        // while, as on a busy machine: whatever Qt's reading thread holds until it learns the
+        // second, as on a busy machine: whatever Qt's reading thread holds until it learns the
         // limit piles up meanwhile.
-        QObject downloadingThread;
         LocalHttpServer::Route real = NodeMirror::fileRoute(body);
         real.onRequest = [&downloadingThread] {
-            QMetaObject::invokeMethod(&downloadingThread, [] { QThread::msleep(300); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(&downloadingThread, [] { QThread::msleep(1000); }, Qt::QueuedConnection);
         };
         server.setRoute(QStringLiteral("/real.pkg"), real);
+        server.setRoute(QStringLiteral("/small"), NodeMirror::fileRoute("small"));
         LocalHttpServer::Route moved;
         moved.status = 302;
         moved.redirectTo = "/real.pkg";
@@ -123,14 +143,24 @@ private slots:
             QSslConfiguration::setDefaultConfiguration(trusting);
             proxy = std::make_unique<Http2Proxy>(server.port(), *certificate);
             QVERIFY2(proxy->error().isEmpty(), qPrintable(proxy->error()));
+            QVERIFY2(answersOverHttp2(proxy->url(QStringLiteral("/small"))),
+                     "the HTTPS server does not offer HTTP/2, so this row shows nothing about it");
             url = proxy->url(path);
         }
         const QString destination = dir.filePath(QStringLiteral("node-v24.11.1.pkg"));
 
         QVERIFY(resetPeakResident());
         const qint64 before = peakResidentBytes();
-        // A disk that takes 5 ms for each piece: the network is far ahead of the writing.
-        const DownloadedFile file = download(url, destination, [](double) { QThread::msleep(5); });
+        // A disk that writes 48 MiB a second, far behind the network. Short limits, so that a
+        // stalled transfer fails the row instead of the test's time.
+        constexpr qint64 kDiskBytesPerSecond = 48 * kMiB;
+        double written = 0;
+        const auto slowDisk = [&written](double fraction) {
+            const double bytes = (fraction - written) * double(kBodyBytes);
+            written = fraction;
+            QThread::usleep(static_cast<unsigned long>(bytes * 1e6 / double(kDiskBytesPerSecond)));
+        };
+        const DownloadedFile file = download(url, destination, slowDisk, TransferLimits{15000, 120000});
         const qint64 growth = peakResidentBytes() - before;
 
         QCOMPARE(file.bytes, kBodyBytes);
