@@ -2,6 +2,7 @@
 // in their order, whether the hash keeps up or the filler has to wait for it, through a
 // ring that does not grow however long the stream.
 #include "BackgroundSha256.h"
+#include "TestFiles.h"
 #include "TestMain.h"
 
 #include <QCryptographicHash>
@@ -13,14 +14,6 @@
 using namespace NodeSetup;
 
 namespace {
-
-QByteArray patternBody(qsizetype size)
-{
-    QByteArray body(size, Qt::Uninitialized);
-    for (qsizetype i = 0; i < size; ++i)
-        body[i] = char((i * 7 + i / 251) & 0xff);
-    return body;
-}
 
 // What the filler was given.
 struct Rooms
@@ -65,10 +58,10 @@ private slots:
         QTest::newRow("nothing") << BackgroundSha256::kDefaultCapacity << QByteArray() << kMiB;
         QTest::newRow("abc a byte at a time through a ring of 2") << qsizetype(2) << QByteArray("abc") << qsizetype(1);
         // Many times the ring, so that the filler waits for the hash and the ring wraps.
-        QTest::newRow("whole rooms") << kMiB << patternBody(9 * kMiB + 5) << kMiB;
-        QTest::newRow("odd commits that wrap part-way") << kMiB + 3 << patternBody(9 * kMiB + 5) << qsizetype(65537);
+        QTest::newRow("whole rooms") << kMiB << TestFiles::pattern(9 * kMiB + 5) << kMiB;
+        QTest::newRow("odd commits that wrap part-way") << kMiB + 3 << TestFiles::pattern(9 * kMiB + 5) << qsizetype(65537);
         QTest::newRow("default ring, commits smaller than a stretch") << BackgroundSha256::kDefaultCapacity
-                                                                    << patternBody(20 * kMiB + 1) << qsizetype(4096 + 1);
+                                                                    << TestFiles::pattern(20 * kMiB + 1) << qsizetype(4096 + 1);
     }
 
     void digestOfTheCommittedBytesInOrder()
@@ -88,7 +81,7 @@ private slots:
     void droppedWithBytesWaiting()
     {
         constexpr qsizetype kCapacity = 256 * 1024;
-        const QByteArray bytes = patternBody(3 * kCapacity);
+        const QByteArray bytes = TestFiles::pattern(3 * kCapacity);
         for (qsizetype size : {qsizetype(0), qsizetype(1), kCapacity, bytes.size()}) {
             BackgroundSha256 hash(kCapacity);
             feed(hash, bytes.first(size), kCapacity);

@@ -17,14 +17,6 @@ using namespace NodeSetup;
 
 namespace {
 
-QByteArray patternBody(qsizetype size)
-{
-    QByteArray body(size, Qt::Uninitialized);
-    for (qsizetype i = 0; i < size; ++i)
-        body[i] = char((i * 7 + i / 251) & 0xff);
-    return body;
-}
-
 LocalHttpServer::Route route(const QByteArray& body)
 {
     return NodeMirror::fileRoute(body);
@@ -91,7 +83,7 @@ private slots:
     void downloadWithKnownLength()
     {
         LocalHttpServer server;
-        const QByteArray body = patternBody(3 * 1024 * 1024 + 17);
+        const QByteArray body = TestFiles::pattern(3 * 1024 * 1024 + 17);
         LocalHttpServer::Route r = route(body);
         r.chunkDelayMs = 1;  // many progress reports
         server.setRoute(QStringLiteral("/dist/node-v24.11.1.pkg"), r);
@@ -115,7 +107,7 @@ private slots:
     void unknownLengthGivesNoProgressAndSucceeds()
     {
         LocalHttpServer server;
-        const QByteArray body = patternBody(300 * 1024);
+        const QByteArray body = TestFiles::pattern(300 * 1024);
         LocalHttpServer::Route r = route(body);
         r.sendContentLength = false;
         server.setRoute(QStringLiteral("/p.pkg"), r);
@@ -165,7 +157,7 @@ private slots:
         QFETCH(QString, fault);
         QFETCH(QString, message);
         auto server = std::make_unique<LocalHttpServer>();
-        LocalHttpServer::Route r = route(patternBody(400000));
+        LocalHttpServer::Route r = route(TestFiles::pattern(400000));
         if (fault == QLatin1String("404") || fault == QLatin1String("500")) {
             r.status = fault.toInt();
             r.body = "<html>error page</html>";
@@ -267,7 +259,7 @@ private slots:
         QTest::newRow("nothing") << QByteArray() << 1;
         QTest::newRow("abc") << QByteArray("abc") << 1;
         QTest::newRow("one block and a byte") << QByteArray(65, 'q') << 64;
-        QTest::newRow("3 MiB in odd pieces") << patternBody(3 * 1024 * 1024 + 5) << 65537;
+        QTest::newRow("3 MiB in odd pieces") << TestFiles::pattern(3 * 1024 * 1024 + 5) << 65537;
     }
 
     void sha256InPieces()

@@ -46,4 +46,12 @@ bool write(const QString& path, const QByteArray& content)
     return true;
 }
 
+QByteArray pattern(qsizetype size)
+{
+    QByteArray bytes(size, Qt::Uninitialized);
+    for (qsizetype i = 0; i < size; ++i)
+        bytes[i] = char((i * 7 + i / 251) & 0xff);
+    return bytes;
+}
+
 } // namespace TestFiles

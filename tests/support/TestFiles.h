@@ -21,4 +21,8 @@ QStringList lines(const QByteArray& text);
 // Writes content to path, replacing what was there; false, with a warning, when it cannot.
 bool write(const QString& path, const QByteArray& content);
 
+// size bytes in a pattern that repeats only over long stretches, so that a piece lost,
+// doubled or out of place changes a hash.
+QByteArray pattern(qsizetype size);
+
 } // namespace TestFiles
