@@ -9,14 +9,13 @@
 TestCertificate::TestCertificate(const QString& dir)
     : m_certificatePath(dir + QStringLiteral("/cert.pem")), m_keyPath(dir + QStringLiteral("/key.pem"))
 {
-    const QString& keyPath = m_keyPath;
     ProgramOptions options;
     options.timeoutMs = 30000;
     const ProgramRun openssl = runProgram(
         QStringLiteral("openssl"),
         {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"), QStringLiteral("ec"),
          QStringLiteral("-pkeyopt"), QStringLiteral("ec_paramgen_curve:prime256v1"), QStringLiteral("-nodes"),
-         QStringLiteral("-keyout"), keyPath, QStringLiteral("-out"), m_certificatePath, QStringLiteral("-days"),
+         QStringLiteral("-keyout"), m_keyPath, QStringLiteral("-out"), m_certificatePath, QStringLiteral("-days"),
          QStringLiteral("2"), QStringLiteral("-subj"), QStringLiteral("/CN=127.0.0.1"), QStringLiteral("-addext"),
          QStringLiteral("subjectAltName=IP:127.0.0.1")},
         options);
@@ -27,14 +26,14 @@ TestCertificate::TestCertificate(const QString& dir)
         return;
     }
     const QList<QSslCertificate> certificates = QSslCertificate::fromPath(m_certificatePath);
-    QFile keyFile(keyPath);
+    QFile keyFile(m_keyPath);
     if (certificates.size() != 1 || !keyFile.open(QIODevice::ReadOnly)) {
         m_error = QStringLiteral("the test certificate in %1 cannot be read").arg(dir);
         return;
     }
     const QSslKey key(&keyFile, QSsl::Ec);
     if (key.isNull()) {
-        m_error = QStringLiteral("the test key %1 cannot be read").arg(keyPath);
+        m_error = QStringLiteral("the test key %1 cannot be read").arg(m_keyPath);
         return;
     }
     m_server = QSslConfiguration::defaultConfiguration();
