@@ -40,8 +40,11 @@ double directStartMs(const QString& node)
 // One fresh load of the library, so that the call below is a real first call.
 double firstCallMs(const QString& expected, bool& ok)
 {
-    QPluginLoader loader(QStringLiteral(NODEPROBE_PATH));
-    loader.setLoadHints(QLibrary::LoadHints());  // allow a real unload between rounds
+    // A real unload between rounds. Qt 6.8 adds hints to the keep-loaded one a loader gets
+    // with its file name, so the hints are set before the file.
+    QPluginLoader loader;
+    loader.setLoadHints(QLibrary::LoadHints());
+    loader.setFileName(QStringLiteral(NODEPROBE_PATH));
     auto* runtime = qobject_cast<RuntimeJSInterface*>(loader.instance());
     if (!runtime) {
         ok = false;

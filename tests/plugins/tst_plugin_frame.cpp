@@ -5,6 +5,7 @@
 #include "PluginMetadata.h"
 #include "TestFiles.h"
 #include "TestMain.h"
+#include "UnloadablePlugin.h"
 
 #include "AboutInterface.h"
 #include "LoggingInterface.h"
@@ -61,13 +62,6 @@ void addPluginRows()
         QTest::newRow(plugins()[i].name) << i;
 }
 
-// QPluginLoader keeps a library loaded for good unless told otherwise; these tests unload
-// what they load, as a host that unloads its plugins does.
-void allowUnload(QPluginLoader& loader)
-{
-    loader.setLoadHints(QLibrary::LoadHints());
-}
-
 bool stillMapped(const QString& library)
 {
     void* handle = ::dlopen(QFile::encodeName(library).constData(), RTLD_NOLOAD | RTLD_LAZY);
@@ -101,8 +95,8 @@ void PluginFrameTest::hostFindsThePluginByItsInterface()
 {
     QFETCH(int, plugin);
     const Plugin& p = plugins()[plugin];
-    QPluginLoader loader(p.library);
-    allowUnload(loader);
+    QPluginLoader loader;
+    openUnloadable(loader, p.library);
     const QJsonObject meta = loader.metaData();
     QCOMPARE(meta.value(QStringLiteral("IID")).toString(), QString::fromLatin1(p.iid));
     QCOMPARE(meta.value(QStringLiteral("className")).toString(), QString::fromLatin1(p.className));
@@ -156,8 +150,8 @@ void PluginFrameTest::oneObjectUntilItIsDeleted()
     QVERIFY(library.unload());
 
     // And so does the loader a host uses.
-    QPluginLoader loader(p.library);
-    allowUnload(loader);
+    QPluginLoader loader;
+    openUnloadable(loader, p.library);
     QPointer<QObject> viaLoader = loader.instance();
     QVERIFY2(viaLoader, qPrintable(loader.errorString()));
     QCOMPARE(loader.instance(), viaLoader.data());
@@ -197,8 +191,8 @@ void PluginFrameTest::metaCast()
     QFETCH(QString, answer);
     const Plugin& p = plugins()[plugin];
 
-    QPluginLoader loader(p.library);
-    allowUnload(loader);
+    QPluginLoader loader;
+    openUnloadable(loader, p.library);
     QObject* object = loader.instance();
     QVERIFY2(object, qPrintable(loader.errorString()));
     void* interface = p.castToInterface(object);
@@ -230,8 +224,8 @@ void PluginFrameTest::carriedFilesExistOnlyWhileLoaded()
     QVERIFY(!inRepository.isEmpty());
     QVERIFY(!QFile::exists(p.resource));
 
-    QPluginLoader loader(p.library);
-    allowUnload(loader);
+    QPluginLoader loader;
+    openUnloadable(loader, p.library);
     QVERIFY2(loader.load(), qPrintable(loader.errorString()));
     {
         // Scoped: an open file or QResource keeps the resource set in use.

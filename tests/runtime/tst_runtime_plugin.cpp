@@ -7,6 +7,7 @@
 #include "PathGuard.h"
 #include "ProgramRun.h"
 #include "RuntimeJSInterface.h"
+#include "UnloadablePlugin.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -59,9 +60,9 @@ void RuntimePluginTest::init()
 {
     m_tmp = std::make_unique<QTemporaryDir>();
     m_dir.setPath(m_tmp->path());
-    m_loader = std::make_unique<QPluginLoader>(QStringLiteral(NODEPROBE_PATH));
-    // QPluginLoader keeps libraries mapped by default; these tests need a real unload.
-    m_loader->setLoadHints(QLibrary::LoadHints());
+    // Each test starts from a fresh library, so its first call is a real first call.
+    m_loader = std::make_unique<QPluginLoader>();
+    openUnloadable(*m_loader, QStringLiteral(NODEPROBE_PATH));
     QVERIFY2(m_loader->load(), qPrintable(m_loader->errorString()));
 }
 

@@ -10,6 +10,7 @@
 #include "RuntimeJSInterface.h"
 #include "TestFiles.h"
 #include "TestMain.h"
+#include "UnloadablePlugin.h"
 
 #include <QDir>
 #include <QFile>
@@ -227,8 +228,8 @@ void RuntimeProvisioningTest::pluginShowsBothQuestionsAndHandlesTheCache()
     const PathGuard path(bin.path());
 
     // Qt keeps plugins loaded by default; unloading for real gives each row a fresh cache.
-    QPluginLoader loader(QStringLiteral(NODEPROBE_PATH));
-    loader.setLoadHints({});
+    QPluginLoader loader;
+    openUnloadable(loader, QStringLiteral(NODEPROBE_PATH));
     auto* runtime = qobject_cast<RuntimeJSInterface*>(loader.instance());
     QVERIFY2(runtime, qPrintable(loader.errorString()));
     auto unload = qScopeGuard([&] { loader.unload(); });

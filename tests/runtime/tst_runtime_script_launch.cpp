@@ -7,6 +7,7 @@
 #include "RuntimeJSInterface.h"
 #include "TestFiles.h"
 #include "TestMain.h"
+#include "UnloadablePlugin.h"
 
 #include <QDir>
 #include <QFile>
@@ -50,12 +51,12 @@ struct ScriptSource
 struct RuntimeOnSearchPath
 {
     PathGuard path;
-    QPluginLoader loader{QStringLiteral(NODEPROBE_PATH)};
+    QPluginLoader loader;
 
     explicit RuntimeOnSearchPath(const QString& searchPath)
         : path(searchPath)
     {
-        loader.setLoadHints({});
+        openUnloadable(loader, QStringLiteral(NODEPROBE_PATH));
     }
     ~RuntimeOnSearchPath() { loader.unload(); }
     RuntimeJSInterface* runtime() { return qobject_cast<RuntimeJSInterface*>(loader.instance()); }
