@@ -5,6 +5,7 @@
 
 #include "TestMain.h"
 
+#include <QTimeZone>
 #include <QtTest>
 
 using namespace LoggingMessagesDetail;
@@ -234,7 +235,7 @@ void LoggingFormatTest::retentionCutOff()
 {
     QFETCH(qint64, ageMs);
     QFETCH(bool, expired);
-    const QDateTime now(QDate(2025, 6, 20), QTime(10, 0, 0), Qt::UTC);
+    const QDateTime now(QDate(2025, 6, 20), QTime(10, 0, 0), QTimeZone::utc());
     QCOMPARE(LogPaths::isExpired(now.addMSecs(-ageMs), now), expired);
 }
 

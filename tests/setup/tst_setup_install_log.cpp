@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTimeZone>
 #include <QtTest>
 
 #include <sys/stat.h>
@@ -22,7 +23,7 @@ private slots:
     void entryFormat()
     {
         // The stamp is UTC whatever the local zone, with a 24-hour clock.
-        const QDateTime moment(QDate(2025, 1, 31), QTime(13, 5, 9), Qt::UTC);
+        const QDateTime moment(QDate(2025, 1, 31), QTime(13, 5, 9), QTimeZone::utc());
         QCOMPARE(InstallLog::entry(moment, QStringLiteral("hello")), QStringLiteral("2025-01-31 13:05:09 +0000 hello\n"));
         const QDateTime elsewhere = moment.toOffsetFromUtc(-5 * 3600);
         QCOMPARE(InstallLog::entry(elsewhere, QString()), QStringLiteral("2025-01-31 13:05:09 +0000 \n"));
@@ -45,7 +46,7 @@ private slots:
     {
         QFETCH(QString, message);
         QFETCH(QString, written);
-        const QDateTime moment(QDate(2025, 1, 31), QTime(13, 5, 9), Qt::UTC);
+        const QDateTime moment(QDate(2025, 1, 31), QTime(13, 5, 9), QTimeZone::utc());
         const QString entry = InstallLog::entry(moment, message);
         QCOMPARE(entry, QStringLiteral("2025-01-31 13:05:09 +0000 ") + written);
         // Read back, it is one entry with the message as it was.
@@ -87,7 +88,7 @@ private slots:
         for (int i = 0; i < list.size(); ++i) {
             QCOMPARE(list[i].message, messages[i]);
             QDateTime stamped = QDateTime::fromString(list[i].stamp.left(19), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-            stamped.setTimeSpec(Qt::UTC);
+            stamped.setTimeZone(QTimeZone::utc());
             QVERIFY(stamped >= before && stamped <= after);
         }
     }
