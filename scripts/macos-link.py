@@ -8,9 +8,11 @@ product-manifest.txt, the archive and link command of each from its ninja file (
 commands -s). Those commands are run as CMake wrote them, in the link folder, after the
 compile stage's Mach-O objects (<build>/macos-objects) are put where the commands expect
 their own, each deliverable against the SDK of its own minimum macOS (its libSystem stub:
-what that macOS version has). Link stubs are written first (macos_stubs.py).
+what that macOS version has). Link stubs are written first (macos_stubs.py); Qt's are made
+from the libraries of the host's Qt (a root made by qt68-root.sh), not from the Qt the link
+folder was configured with.
 
-    scripts/macos-link.py <zig binary> <build folder> <link folder>
+    scripts/macos-link.py <zig binary> <build folder> <link folder> <Qt root>
 """
 
 import os
@@ -31,6 +33,24 @@ DELIVERABLE_RULES = ("CXX_SHARED_LIBRARY_LINKER__", "CXX_EXECUTABLE_LINKER__")
 def fail(message):
     print(f"macos-link: {message}", file=sys.stderr)
     sys.exit(1)
+
+
+def host_qt_library(qt_root, configured):
+    """The same Qt module in the host's Qt: its soname link in the root's library folder."""
+    configured = Path(configured)
+    name = re.sub(r"\.so(\.[0-9.]*)?$", ".so.6", configured.name)
+    library = qt_root / configured.parent.relative_to("/") / name
+    if not library.is_file():
+        fail(f"{library} is missing: the host's Qt in {qt_root} has no {name} (scripts/qt68-root.sh installs it)")
+    return str(library)
+
+
+def qt_version(modules):
+    """The version the libraries' file names give (libQt6Core.so.6.8.2: 6.8.2), one for all."""
+    versions = {re.sub(r"^.*\.so\.", "", Path(lib).resolve().name) for lib in modules.values()}
+    if len(versions) != 1:
+        fail(f"the host's Qt libraries are of more than one version: {', '.join(sorted(versions))}")
+    return versions.pop()
 
 
 def ninja(folder, *arguments):
@@ -127,10 +147,11 @@ def frameworks_named(commands):
 
 
 def main():
-    if len(sys.argv) != 4:
-        fail("usage: macos-link.py <zig binary> <build folder> <link folder>")
+    if len(sys.argv) != 5:
+        fail("usage: macos-link.py <zig binary> <build folder> <link folder> <Qt root>")
     zig = str(Path(sys.argv[1]).resolve())
     build, folder = Path(sys.argv[2]).resolve(), Path(sys.argv[3]).resolve()
+    qt_root = Path(sys.argv[4]).resolve()
     shipped = read_list(build / "product-deliverables.txt")
     archives, deliverables = link_steps(folder, product_targets(folder), shipped)
     unlinked = sorted(set(shipped) - {target for _, target in deliverables})
@@ -142,7 +163,8 @@ def main():
     objects = place_objects(build, folder, commands.values())
 
     try:
-        qt_modules = dict(line.split("\t") for line in (folder / "qt-stubs.txt").read_text().splitlines() if line)
+        configured = dict(line.split("\t") for line in (folder / "qt-stubs.txt").read_text().splitlines() if line)
+        qt_modules = {name: host_qt_library(qt_root, lib) for name, lib in configured.items()}
         stub_dir = folder / "qt"
         used = {name: lib for name, lib in qt_modules.items()
                 if any(f"{stub_dir.name}/{name}.framework/" in c for c in commands.values())}
@@ -158,7 +180,7 @@ def main():
                 macos_stubs.write_empty_framework_stub(sdk, name)
     except macos_stubs.StubError as error:
         fail(f"link stubs: {error}")
-    print(f"macos-link: stubs of {', '.join(sorted(used))}, libc++, libSystem")
+    print(f"macos-link: stubs of {', '.join(sorted(used))} (Qt {qt_version(used)} of {qt_root}), libc++, libSystem")
 
     # CMake wrote one SDK into every command; each deliverable gets its own minimum's.
     for output, sdk in sdks.items():

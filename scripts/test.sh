@@ -10,7 +10,11 @@
 #      are left out: Debian's Qt is not built for the tool, so it cannot see Qt's own
 #      synchronisation and reports races that are not there),
 #   4. each libFuzzer target for a short, bounded time from its seed corpus,
-#   5. clang-tidy over the product's code.
+#   5. clang-tidy over the product's code,
+#   6. every test again against the host's Qt (6.8), built with deprecations as errors, in a
+#      Debian 13 root outside the clone (scripts/qt68-test.sh), and its pictures rendered.
+# The macOS link stage's Qt stubs are made from that root's Qt 6.8, so the root is made (or
+# found) first, in the background while the normal build runs.
 # Tests run side by side, one per core (tests that cannot share the machine say so in their
 # CMake files: RUN_SERIAL, RESOURCE_LOCK); each sanitizer build makes only the programs its
 # tests run. Builds go through the compiler cache (CMakeLists.txt), which lives outside the
@@ -32,7 +36,24 @@ jobs=$(nproc)
 # Sanitizers write their reports into this folder instead of only to standard error, so
 # a report from a child process that a test does not look at still fails the run.
 reports=$(mktemp -d)
-trap 'rm -rf "$reports"' EXIT
+# The Debian 13 root with the host's Qt: its downloads and the compiler do not wait on each
+# other. Its messages are shown when the macOS link stage needs it.
+root_out=$(mktemp -d)
+# A session of its own, so that a run that stops early ends debootstrap and apt with it.
+setsid scripts/qt68-root.sh >"$root_out/path" 2>"$root_out/log" &
+root_pid=$!
+trap 'kill -- -"$root_pid" 2>/dev/null || true; rm -rf "$reports" "$root_out"' EXIT
+# Waits for the root and sets qt_root to its path.
+wait_for_qt68_root() {
+    local status=0
+    wait "$root_pid" || status=$?
+    cat "$root_out/log" >&2
+    if [ "$status" -ne 0 ]; then
+        echo "test: the Debian 13 root with Qt 6.8 could not be made (exit $status; its reason is above)" >&2
+        return 1
+    fi
+    qt_root=$(cat "$root_out/path")
+}
 no_reports() {
     if compgen -G "$reports/*" >/dev/null; then
         echo "sanitizer reports:"
@@ -50,7 +71,8 @@ scripts/macos-compile.py --zig "$zig" build
 scripts/macos-link-shape.sh "$zig"
 
 stage "macOS: the deliverables linked as x86-64 Mach-O files and their load commands checked"
-scripts/macos-link.sh "$zig" build
+wait_for_qt68_root
+scripts/macos-link.sh "$zig" "$qt_root" build
 
 stage "every test"
 ctest --test-dir build --output-on-failure --timeout 600 -LE fuzz -j "$jobs"
@@ -78,5 +100,8 @@ ctest --test-dir build-fuzz --output-on-failure -L fuzz -j "$jobs"
 
 stage "clang-tidy"
 scripts/tidy.sh build-fuzz
+
+stage "Qt 6.8 (the host's): every test, qmllint and the pictures, in $qt_root"
+scripts/qt68-test.sh
 
 stage "done"
