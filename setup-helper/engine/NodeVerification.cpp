@@ -31,11 +31,17 @@ QString versionRefusal(const QString& executable, const ProcessResult& result, c
         .arg(executable, version.text, RuntimeVersion::needs(window));
 }
 
+namespace {
+
+const QString kCouldNotVerify = QStringLiteral("Node.js was installed, but Pelmora could not verify node --version.");
+
+} // namespace
+
 QString installedNodeRefusal(const QString& installedNode, const ProcessResult& result, const QString& release,
                              const QString& minimumVersion)
 {
     if (result.status != 0)
-        return QStringLiteral("Node.js was installed, but Pelmora could not verify node --version.");
+        return kCouldNotVerify;
     const QByteArray expected = "v" + release.toUtf8();
     QByteArray answer = result.bytes;
     while (answer.endsWith('\n') || answer.endsWith('\r'))
@@ -60,7 +66,7 @@ QString verifyNode(const QStringList& candidates, const QString& envPath, const 
     QStringList tried = candidates;
     if (!tried.contains(installedNode))
         tried.prepend(installedNode);
-    QString refusal = QStringLiteral("Node.js was installed, but Pelmora could not verify node --version.");
+    QString refusal = kCouldNotVerify;  // until the installed one has answered
     for (const QString& executable : tried) {
         const ProcessResult result = run(executable, verificationArguments(executable, envPath), timeLimitMs);
         if (attemptHandler)
