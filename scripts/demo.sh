@@ -17,24 +17,30 @@ export QT_QPA_PLATFORM=offscreen
 
 section() { printf '\n== %s\n' "$*"; }
 
+# The offscreen platform says "This plugin does not support propagateSizeHints()" (and
+# raise()) of the windows it shows, in Qt's default logging category, where our own
+# warnings are too: so those exact lines are dropped from standard error, not the category.
+quiet_platform() { sed '/^This plugin does not support [A-Za-z]*()$/d'; }
+offscreen() { { "$@" 2>&1 1>&3 3>&- | quiet_platform >&2 3>&-; } 3>&1; }
+
 section "plugins in PLM.app/Contents/PlugIns"
-"$host" plugins
+offscreen "$host" plugins
 
 section "JavaScript runtime (availableRuntime)"
-"$host" runtime
+offscreen "$host" runtime
 
 section "provisioning, the user says Yes, then No to closing the app (nothing is started)"
-"$host" provision --answers yes,no
+offscreen "$host" provision --answers yes,no
 
 section "logging: install, a few messages, the log paths"
 data="$HOME/Library/Application Support/Corvane Software/Pelmora"
-"$host" log --data-dir "$data" --settings settings.ini \
+offscreen "$host" log --data-dir "$data" --settings settings.ini \
     --emit info "engine ready" --emit warning "disk almost full" --emit debug "plain debug line" --paths
 echo "-- the log file:"
 cat "$data"/logs/log*.txt
 
 section "About window, both forms, rendered to PNG"
-ninja -C build about-screenshots | tail -n 2
+ninja -C build about-screenshots | quiet_platform | tail -n 2
 
 section "NodeSetup dry run against a local mirror, and pictures of its window"
 scripts/nodesetup-demo.sh build

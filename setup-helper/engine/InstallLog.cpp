@@ -1,5 +1,6 @@
 #include "InstallLog.h"
 
+#include "LogEscape.h"
 #include "SetupErrors.h"
 
 #include <QFile>
@@ -88,8 +89,9 @@ void InstallLog::prepareLog() const
 
 QString InstallLog::entry(const QDateTime& moment, const QString& message)
 {
+    // Controls a child or a server wrote could otherwise forge, erase or split entries.
     return moment.toUTC().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) + QStringLiteral(" +0000 ")
-         + indentedContinuation(message) + QLatin1Char('\n');
+         + indentedContinuation(LogEscape::escaped(message, LogEscape::LineEnds::Keep)) + QLatin1Char('\n');
 }
 
 QString InstallLog::indentedContinuation(const QString& message)
@@ -114,7 +116,7 @@ void InstallLog::log(const QString& message) const noexcept
         QStringEncoder encoder(QStringEncoder::Utf8);
         const QByteArray bytes = encoder(entry(QDateTime::currentDateTimeUtc(), message));
         if (encoder.hasError() || bytes.isEmpty())
-            return;  // a text that is not valid Unicode is not written at all
+            return;
         const int fd = openForAppend(m_path);
         if (fd < 0)
             return;

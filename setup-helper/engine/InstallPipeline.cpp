@@ -105,14 +105,16 @@ void InstallPipeline::verifyChecksum(const QUrl& directory, const QString& packa
 
 void InstallPipeline::requireNamedRelease(const QString& packageFile, const QString& release)
 {
-    const QStringList versions = nodeComponentVersions(m_environment.programs, packageFile,
-                                                       usableTemporaryDirectory(m_environment.temporaryDirectory),
-                                                       m_environment.run);
-    m_log.log(QStringLiteral("Node.js release inside the installer package: ") + versions.join(QStringLiteral(", ")));
-    for (const QString& version : versions) {
-        if (!isRelease(version, release))
-            throw RuntimeError(otherRelease());
-    }
+    const ComponentVerdict verdict
+        = readPackageRelease(m_environment.programs, packageFile, release,
+                             usableTemporaryDirectory(m_environment.temporaryDirectory), m_environment.run);
+    if (!verdict.version.isEmpty())
+        m_log.log(QStringLiteral("Node.js release inside the installer package: ") + verdict.version);
+    if (verdict.refusal.isEmpty())
+        return;
+    if (!verdict.concerns.isEmpty())
+        m_log.log(QStringLiteral("Refused in the installer package: ") + verdict.concerns);
+    throw RuntimeError(verdict.refusal);
 }
 
 void InstallPipeline::runInstall()
@@ -193,8 +195,9 @@ void InstallPipeline::runInstall()
     QFile::remove(packageFile);
 
     m_status.setIndeterminate(QStringLiteral("Verifying Node.js installation..."));
+    // Only the Node.js the package put in place, answering its release, proves the install.
     const QString node = verifyNode(
-        m_environment.programs.nodeCandidates, m_environment.programs.env,
+        m_environment.programs.nodeCandidates, m_environment.programs.env, m_environment.programs.installedNode, release,
         [this](const QString& executable, const ProcessResult& result, const QString& refusal) {
             m_log.log(verificationEntry(executable, result));
             if (!refusal.isEmpty())

@@ -1,6 +1,6 @@
 #include "InstallScript.h"
 
-#include "PackageRelease.h"
+#include "PackageContents.h"
 #include "PackageSignature.h"
 #include "SetupErrors.h"
 
@@ -89,6 +89,19 @@ QString checkedRelease(const QString& release)
     return release;
 }
 
+// A case pattern that matches text in any ASCII letter case: each letter as [xX].
+QString anyLetterCase(const QString& text)
+{
+    QString pattern;
+    for (const QChar c : text) {
+        if (c.isLetter() && c.unicode() < 0x80)
+            pattern += QLatin1Char('[') + c.toLower() + c.toUpper() + QLatin1Char(']');
+        else
+            pattern += c;
+    }
+    return pattern;
+}
+
 // The script that root's shell runs with $1 the package, $2 its digest, $3 the publisher,
 // $4 the release.
 QString rootScript(const PrivilegedInstall& install)
@@ -126,19 +139,39 @@ QString rootScript(const PrivilegedInstall& install)
             .arg(shellWord(install.programs.spctl), showAnswer, notNotarizedRefusal),
         QStringLiteral("printf '%s\\n' \"$answer\" | %1 %2 || { %3refuse %4; }")
             .arg(tool(SetupConstants::kRootAwk), shellWord(kSpctlJudge), showAnswer, notNotarizedRefusal),
-        // Which release the copy holds: every Node.js component (a folder NAME.pkg) must be
-        // the one its name gives ($4). The version found goes on the line before the refusal.
+        // Which release the copy holds, read by the rules of PackageContents.h: the tree and
+        // every entry at its top, hidden ones too, links refused, each PackageInfo a plain file
+        // with a plain identifier, exactly one Node.js component and of release $4. What a
+        // refusal is about goes on the line before it.
         QStringLiteral("%1 --expand \"$copy\" \"$dir/expanded\" >/dev/null 2>&1 || refuse %2")
             .arg(shellWord(install.programs.pkgutil), noComponentRefusal),
+        QStringLiteral("release=$4"),
         QStringLiteral("found="),
-        QStringLiteral("for info in \"$dir\"/expanded/*.pkg/PackageInfo; do "
-                       "if [ -f \"$info\" ] && [ ! -h \"$info\" ] "
-                       "&& [ \"$(%1 --nonet --xpath 'string(/pkg-info/@identifier)' \"$info\" 2>/dev/null)\" = %2 ]; then "
-                       "version=$(%1 --nonet --xpath 'string(/pkg-info/@version)' \"$info\" 2>/dev/null); "
-                       "if [ \"${version#v}\" != \"$4\" ]; then printf '%s\\n' \"$version\" >&2; refuse %3; fi; "
-                       "found=1; fi; done")
-            .arg(shellWord(install.programs.xmllint), shellWord(QString::fromLatin1(SetupConstants::kNodeComponentIdentifier)),
-                 otherReleaseRefusal),
+        QStringLiteral("tree=\"$dir/expanded\""),
+        QStringLiteral("concerning() { printf '%s\\n' \"$1\" >&2; refuse \"$2\"; }"),
+        // $1 a folder, $2 its PackageInfo as shown.
+        QStringLiteral("component() { info=\"$1/PackageInfo\"; "
+                       "if [ -h \"$info\" ] || { [ -e \"$info\" ] && [ ! -f \"$info\" ]; }; then concerning \"$2\" %1; fi; "
+                       "if [ ! -f \"$info\" ]; then return 0; fi; "
+                       "id=$(%2 --nonet --xpath 'string(/pkg-info/@identifier)' \"$info\" 2>/dev/null) || id=; "
+                       "case $id in ''|*[!A-Za-z0-9._-]*) concerning \"$2\" %3;; esac; "
+                       "if [ \"$id\" = %4 ]; then "
+                       "if [ -n \"$found\" ]; then concerning \"$2\" %5; fi; "
+                       "found=1; "
+                       "version=$(%2 --nonet --xpath 'string(/pkg-info/@version)' \"$info\" 2>/dev/null); "
+                       "if [ \"${version#v}\" != \"$release\" ]; then concerning \"$version\" %6; fi; "
+                       "else case $id in %7) concerning \"$id\" %8;; esac; fi; }")
+            .arg(shellWord(packageInfoNotPlain()), shellWord(install.programs.xmllint), shellWord(packageInfoUnreadable()),
+                 shellWord(QString::fromLatin1(SetupConstants::kNodeComponentIdentifier)), shellWord(secondNodeComponent()),
+                 otherReleaseRefusal, anyLetterCase(QString::fromLatin1(SetupConstants::kNodeComponentIdentifier)),
+                 shellWord(identifierInOtherCase())),
+        QStringLiteral("if [ -h \"$tree\" ]; then concerning . %1; fi").arg(shellWord(linkInPackage())),
+        QStringLiteral("if [ -d \"$tree\" ]; then component \"$tree\" PackageInfo; "
+                       "for entry in \"$tree\"/* \"$tree\"/.*; do name=${entry##*/}; "
+                       "case $name in .|..) continue;; esac; "
+                       "if [ -h \"$entry\" ]; then concerning \"$name\" %1; fi; "
+                       "if [ -d \"$entry\" ]; then component \"$entry\" \"$name/PackageInfo\"; fi; done; fi")
+            .arg(shellWord(linkInPackage())),
         QStringLiteral("if [ -z \"$found\" ]; then refuse %1; fi").arg(noComponentRefusal),
         QStringLiteral("output=$(%1 -pkg \"$copy\" -target / 2>&1) || { status=$?; printf '%s\\n' \"$output\" >&2; "
                        "exit \"$status\"; }")
@@ -199,8 +232,8 @@ QString buildInstallScript(const PrivilegedInstall& install)
 
 QStringList privilegedRefusals(const QString& publisher)
 {
-    return {kNotAFile, kNoFolder, kNoCopy, kNoDigest, kChanged, notSigned(publisher), notNotarized(),
-            otherRelease(), noNodeComponent()};
+    return QStringList{kNotAFile, kNoFolder, kNoCopy, kNoDigest, kChanged, notSigned(publisher), notNotarized()}
+         + packageContentRefusals();
 }
 
 std::optional<QString> privilegedRefusalIn(const QString& output, const QString& publisher)

@@ -23,13 +23,21 @@ using VerificationAttemptHandler =
     std::function<void(const QString& executable, const ProcessResult& result, const QString& refusal)>;
 
 // Runs each candidate in order ("node --version" through envPath, "--version" for every
-// other one), each within timeLimitMs, reports every attempt and returns the executable of
-// the first that exits with 0 and prints a Node.js version (the first line, "v<version>", as
-// the engine reads it) of at least minimumVersion. Throws RuntimeError when none does.
-QString verifyNode(const QStringList& candidates, const QString& envPath, const VerificationAttemptHandler& attemptHandler,
+// other one), each within timeLimitMs, and reports every attempt: they show which Node.js
+// each place gives, but only installedNode, where the package puts Node.js, decides. It must
+// exit with 0 and answer exactly "v" + release (the release of the package installed), a
+// version inside the engine's window. Returns installedNode (run first when the candidates
+// lack it); throws RuntimeError with installedNodeRefusal's sentence otherwise.
+QString verifyNode(const QStringList& candidates, const QString& envPath, const QString& installedNode,
+                   const QString& release, const VerificationAttemptHandler& attemptHandler,
                    const ProcessRunnerFunction& run = runProcess,
                    int timeLimitMs = SetupConstants::kProgramAnswerTimeLimitMs,
                    const QString& minimumVersion = engineNodeMinimum());
+
+// Why installedNode's answer does not prove the release installed, as the sentence the run
+// fails with; "" when it does. Pure.
+QString installedNodeRefusal(const QString& installedNode, const ProcessResult& result, const QString& release,
+                             const QString& minimumVersion);
 
 // The arguments a candidate is asked with.
 QStringList verificationArguments(const QString& executable, const QString& envPath);

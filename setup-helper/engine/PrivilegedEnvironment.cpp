@@ -3,7 +3,9 @@
 #include "SetupConstants.h"
 
 #include <QFile>
+#include <QList>
 
+#include <algorithm>
 #include <cstddef>
 #include <vector>
 
@@ -28,9 +30,22 @@ QProcessEnvironment privilegedChildEnvironment()
     }
     const QProcessEnvironment own = QProcessEnvironment::systemEnvironment();
     const QString encoding = QStringLiteral("__CF_USER_TEXT_ENCODING");
-    if (own.contains(encoding))
+    if (own.contains(encoding) && isUserTextEncoding(own.value(encoding)))
         environment.insert(encoding, own.value(encoding));
     return environment;
+}
+
+bool isUserTextEncoding(QStringView value)
+{
+    const auto hexNumber = [](QStringView part) {
+        const QStringView digits = part.sliced(std::min<qsizetype>(2, part.size()));
+        return part.startsWith(u"0x") && !digits.isEmpty() && digits.size() <= 8
+            && std::all_of(digits.begin(), digits.end(), [](QChar c) {
+                   return (c >= u'0' && c <= u'9') || (c >= u'A' && c <= u'F') || (c >= u'a' && c <= u'f');
+               });
+    };
+    const QList<QStringView> parts = value.split(u':');
+    return parts.size() == 3 && std::all_of(parts.begin(), parts.end(), hexNumber);
 }
 
 ProcessResult runPrivilegedChild(const QString& executable, const QStringList& arguments, int timeLimitMs)

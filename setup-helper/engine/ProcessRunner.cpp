@@ -1,28 +1,16 @@
 #include "ProcessRunner.h"
 
+#include "LogEscape.h"
 #include "SetupConstants.h"
 
 #include <QDeadlineTimer>
 #include <QProcess>
-#include <QStringDecoder>
 
 #include <optional>
 
 namespace NodeSetup {
 
 namespace {
-
-// The strict decoding of a child's output: the whole text, or "" when it is not UTF-8.
-QString decodeProcessOutput(const QByteArray& bytes)
-{
-    // A byte-order mark stays part of the text: nothing is added, dropped or repaired.
-    // Stateless, so a character cut off at the very end is an error like any other.
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom | QStringDecoder::Flag::Stateless);
-    QString text = decoder(bytes);
-    if (decoder.hasError())
-        return QString();
-    return text;
-}
 
 ProcessResult run(const QString& executable, const QStringList& arguments, int timeLimitMs,
                   const std::optional<QProcessEnvironment>& environment)
@@ -41,13 +29,16 @@ ProcessResult run(const QString& executable, const QStringList& arguments, int t
     process.setStandardInputFile(QProcess::nullDevice());
     process.start(QIODevice::ReadOnly);
     if (!process.waitForStarted(-1)) {
-        return {127, QStringLiteral("The program \u201C%1\u201D could not be started: %2")
-                         .arg(executable, process.errorString())};
+        return {127,
+                QStringLiteral("The program \u201C%1\u201D could not be started: %2").arg(executable, process.errorString()),
+                {}};
     }
     const auto stopped = [&](const QString& why) {
         process.kill();
         process.waitForFinished(-1);
-        return ProcessResult{process.exitCode(), QStringLiteral("The program \u201C%1\u201D %2 and was stopped.").arg(executable, why)};
+        // A child that ended on its own just then may have chosen any status, 0 too: a stop
+        // always reports the same failing one.
+        return ProcessResult{kStoppedStatus, QStringLiteral("The program \u201C%1\u201D %2 and was stopped.").arg(executable, why), {}};
     };
     const QString late = QStringLiteral("did not end within %1 seconds").arg(QString::number(timeLimitMs / 1000.0));
     const QDeadlineTimer deadline(timeLimitMs < 0 ? QDeadlineTimer(QDeadlineTimer::Forever) : QDeadlineTimer(timeLimitMs));
@@ -68,7 +59,8 @@ ProcessResult run(const QString& executable, const QStringList& arguments, int t
         return stopped(late);
     output += process.readAll();
     // For a child ended by a signal, Qt gives the signal's number as the exit code.
-    return {process.exitCode(), decodeProcessOutput(output)};
+    // A byte-order mark stays part of the text: nothing is added, dropped or repaired.
+    return {process.exitCode(), LogEscape::escapedUtf8(output, LogEscape::LineEnds::Keep), output};
 }
 
 } // namespace

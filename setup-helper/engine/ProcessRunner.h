@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
@@ -9,23 +10,30 @@
 namespace NodeSetup {
 
 // What a finished child reported: its exit code (or the number of the signal that ended
-// it), and everything it wrote to standard output and standard error in arrival order.
+// it), and everything it wrote to standard output and standard error in arrival order,
+// both as written and as text that may be shown: decoded as UTF-8, every control but tab,
+// line feed and carriage return written as \uXXXX and every byte that does not decode as
+// \xNN (LogEscape.h), so nothing is dropped and nothing can steer a terminal.
 struct ProcessResult
 {
     int status = 0;
     QString output;
+    QByteArray bytes;  // as written; empty when output is the runner's own sentence
 };
 
 // No limit: the installer waits for as long as its administrator prompt stays open.
 inline constexpr int kNoTimeLimit = -1;
 
+// The status of a child the runner stopped (past its time limit, or flooding its output),
+// whatever the child itself may have exited with meanwhile: SIGKILL's number.
+inline constexpr int kStoppedStatus = 9;
+
 // Starts executable (an absolute path, no shell) with arguments, collects its merged
 // output while it runs and waits for it to end, without an event loop. Never fails: a
-// program that cannot be started gives status 127 and the reason as output; output that
-// is not UTF-8 gives "". Standard input is the null device. A child still running after
-// timeLimitMs is killed, and so is one whose output grows past kProcessOutputByteLimit;
-// its result is then the signal's number and a sentence that says which. Keeps no state,
-// so any thread may call it.
+// program that cannot be started gives status 127 and the reason as output. Standard
+// input is the null device. A child still running after timeLimitMs is killed, and so is
+// one whose output grows past kProcessOutputByteLimit; its result is then kStoppedStatus
+// and a sentence that says which. Keeps no state, so any thread may call it.
 ProcessResult runProcess(const QString& executable, const QStringList& arguments, int timeLimitMs = kNoTimeLimit);
 
 // The same, with environment as the child's whole environment instead of NodeSetup's.

@@ -83,6 +83,9 @@ inline constexpr qint64 kProcessOutputByteLimit = qint64(4) * 1024 * 1024;
 // How long pkgutil may take to open an installer package (a few seconds for a real one).
 inline constexpr int kPackageExpandTimeLimitMs = 60 * 1000;
 
+// The most that is read of one PackageInfo in an expanded package; a real one is under 1 KiB.
+inline constexpr qint64 kPackageInfoByteLimit = qint64(1024) * 1024;
+
 // The component of a Node.js installer package that holds Node.js itself.
 inline constexpr char kNodeComponentIdentifier[] = "org.nodejs.node.pkg";
 
@@ -106,7 +109,9 @@ struct ProgramPaths
     QString installer = QStringLiteral("/usr/sbin/installer");
     // The candidate that is asked "node --version" rather than "--version".
     QString env = QStringLiteral("/usr/bin/env");
-    // Where a freshly installed Node.js may answer, tried in this order.
+    // Where the package puts Node.js: the one candidate whose answer proves the install.
+    QString installedNode = QStringLiteral("/usr/local/bin/node");
+    // Where a Node.js may answer, tried and logged in this order.
     QStringList nodeCandidates = {
         QStringLiteral("/usr/local/bin/node"),
         QStringLiteral("/opt/homebrew/bin/node"),

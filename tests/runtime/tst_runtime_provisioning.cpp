@@ -248,9 +248,9 @@ void RuntimeProvisioningTest::pluginShowsBothQuestionsAndHandlesTheCache()
     const QList<ModalAnswerer::Shown> expectedBoxes{
         {"QMessageBox", Qt::ApplicationModal, QStringLiteral("Missing Component"),
          QStringLiteral("One of the files required by PLM is missing from your machine. Do we have permission to download this file?\n"),
-         QMessageBox::Yes | QMessageBox::No},
+         QMessageBox::Yes | QMessageBox::No, QString(), QMessageBox::NoIcon, QStringList()},
         {"QMessageBox", Qt::ApplicationModal, QStringLiteral("Close app"), QStringLiteral("To install this component, PMR needs to close. Close it now?"),
-         QMessageBox::Yes | QMessageBox::No},
+         QMessageBox::Yes | QMessageBox::No, QString(), QMessageBox::NoIcon, QStringList()},
     };
     QCOMPARE(answerer.shown().size(), boxes);
     for (int i = 0; i < boxes; ++i) {

@@ -49,4 +49,24 @@ QStringList acceptedPackageEntries(const QString& pkgutil, const QString& spctl,
             QStringLiteral("Node.js release inside the installer package: v24.11.1")};
 }
 
+QList<RefusedContents> refusedContents()
+{
+    const QString notPlain = QStringLiteral("The installer package holds a PackageInfo that is not a plain file; it was not installed.");
+    const QString link = QStringLiteral("The installer package holds a link at its top level; it was not installed.");
+    const QString second = QStringLiteral("The installer package holds more than one Node.js component; it was not installed.");
+    return {
+        {QStringLiteral("linked-info"), QStringLiteral("node-v24.11.1.pkg/PackageInfo"), notPlain},
+        {QStringLiteral("fifo-info"), QStringLiteral("npm-v11.6.1.pkg/PackageInfo"), notPlain},
+        {QStringLiteral("linked-component"), QStringLiteral("node-v24.11.1.pkg"), link},
+        {QStringLiteral("link-outside"), QStringLiteral("outside"), link},
+        {QStringLiteral("hidden-component"), QStringLiteral(".node.pkg/PackageInfo"), second},
+        {QStringLiteral("other-folder"), QStringLiteral("payload/PackageInfo"), second},
+        {QStringLiteral("upper-case-identifier"), QStringLiteral("ORG.NODEJS.NODE.PKG"),
+         QStringLiteral("The installer package holds a component whose identifier is org.nodejs.node.pkg in other letter "
+                        "case; it was not installed.")},
+        {QStringLiteral("unreadable-info"), QStringLiteral("npm-v11.6.1.pkg/PackageInfo"),
+         QStringLiteral("The installer package holds a PackageInfo without a readable identifier; it was not installed.")},
+    };
+}
+
 } // namespace SignatureStandIns

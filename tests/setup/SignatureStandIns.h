@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -18,5 +19,15 @@ bool install(const QString& dir);
 // signed and notarized, and of the release its name gives (24.11.1): the two answers,
 // then the release read from inside it.
 QStringList acceptedPackageEntries(const QString& pkgutil, const QString& spctl, const QString& packageFile);
+
+// A package case of the pkgutil stand-in that holds something Node.js's build never makes,
+// with what the refusal is about and the sentence that refuses the package.
+struct RefusedContents
+{
+    QString packageCase;
+    QString concerns;
+    QString refusal;
+};
+QList<RefusedContents> refusedContents();
 
 } // namespace SignatureStandIns

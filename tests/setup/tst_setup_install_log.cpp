@@ -1,5 +1,6 @@
 #include "InstallLog.h"
 #include "LogReader.h"
+#include "ProcessRunner.h"
 #include "SetupErrors.h"
 #include "TestFiles.h"
 #include "TestMain.h"
@@ -30,7 +31,9 @@ private slots:
     }
 
     // A message's later lines, whatever ends the line before, are indented: a line a child
-    // wrote that looks like an entry of ours never starts a line of the log.
+    // wrote that looks like an entry of ours never starts a line of the log. Every other
+    // character that could move a terminal's cursor, erase an entry, end a line for a line
+    // reader or make grep take the log for binary is written as \uXXXX; tab stays.
     void laterLinesAreIndented_data()
     {
         QTest::addColumn<QString>("message");
@@ -40,6 +43,20 @@ private slots:
         QTest::newRow("carriage return and line feed") << "v24.11.1\r\n" + forged << "v24.11.1\r\n  " + forged + "\n";
         QTest::newRow("carriage return alone") << "v24.11.1\r" + forged << "v24.11.1\r  " + forged + "\n";
         QTest::newRow("empty and trailing lines") << "Installer output:\na\n\nb\n" << "Installer output:\n  a\n  \n  b\n  \n";
+        QTest::newRow("tab") << "exit=0\toutput" << "exit=0\toutput\n";
+        QTest::newRow("backspaces") << "v24.11.1\b\b\b\b\b\b\b\b" + forged << "v24.11.1" + QStringLiteral("\\u0008").repeated(8) + forged + "\n";
+        QTest::newRow("escape sequences") << "v24.11.1\x1b[2K\x1b[1A" + forged << "v24.11.1\\u001B[2K\\u001B[1A" + forged + "\n";
+        QTest::newRow("vertical tab") << "v24.11.1\v" + forged << "v24.11.1\\u000B" + forged + "\n";
+        QTest::newRow("form feed") << "v24.11.1\f" + forged << "v24.11.1\\u000C" + forged + "\n";
+        QTest::newRow("NUL") << QStringLiteral("v24.11.1") + QChar(0) + forged << "v24.11.1\\u0000" + forged + "\n";
+        QTest::newRow("DEL") << "v24.11.1\x7f" + forged << "v24.11.1\\u007F" + forged + "\n";
+        QTest::newRow("next line (C1)") << QStringLiteral("v24.11.1\u0085") + forged << "v24.11.1\\u0085" + forged + "\n";
+        QTest::newRow("C1 control sequence introducer") << QStringLiteral("v24.11.1\u009B2K") + forged << "v24.11.1\\u009B2K" + forged + "\n";
+        QTest::newRow("line separator") << QStringLiteral("v24.11.1\u2028") + forged << "v24.11.1\\u2028" + forged + "\n";
+        QTest::newRow("paragraph separator") << QStringLiteral("v24.11.1\u2029") + forged << "v24.11.1\\u2029" + forged + "\n";
+        QTest::newRow("lone surrogate") << QString(QChar(0xD800)) + "x" << "\\uD800x\n";
+        QTest::newRow("text that is no control stays") << QStringLiteral("caf\u00e9 \u2713 \U0001F600 \\u0041")
+                                                        << QStringLiteral("caf\u00e9 \u2713 \U0001F600 \\u0041\n");
     }
 
     void laterLinesAreIndented()
@@ -49,10 +66,10 @@ private slots:
         const QDateTime moment(QDate(2025, 1, 31), QTime(13, 5, 9), QTimeZone::utc());
         const QString entry = InstallLog::entry(moment, message);
         QCOMPARE(entry, QStringLiteral("2025-01-31 13:05:09 +0000 ") + written);
-        // Read back, it is one entry with the message as it was.
+        // Read back, it is one entry with the message as written.
         const QList<LogEntry> entries = logEntries(entry.toUtf8());
         QCOMPARE(entries.size(), 1);
-        QCOMPARE(entries.first().message, message);
+        QCOMPARE(entries.first().message + QLatin1Char('\n'), QString(written).replace(QStringLiteral("\n  "), QStringLiteral("\n")).replace(QStringLiteral("\r  "), QStringLiteral("\r")));
     }
 
     void prepareCreatesTheChainAndLogAppends()
@@ -174,14 +191,16 @@ private slots:
             QCOMPARE(TestFiles::read(path), QByteArray("theirs\n"));
     }
 
-    void textThatIsNotUnicodeIsNotWritten()
+    // A child's bytes that are not UTF-8 are shown, escaped, rather than dropped.
+    void bytesThatAreNotUtf8AreShownEscaped()
     {
         QTemporaryDir dir;
+        const QString child = dir.filePath(QStringLiteral("child"));
+        QVERIFY(TestFiles::write(child, "#!/bin/sh\nprintf 'v24.11.1 \\377\\033[2K\\n'\n"));
+        QVERIFY(QFile::setPermissions(child, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
         const InstallLog log(dir.filePath(QStringLiteral("install.txt")));
-        log.log(QString(QChar(0xD800)) + QStringLiteral("lone surrogate"));
-        QVERIFY(TestFiles::read(log.path()).isEmpty());
-        log.log(QStringLiteral("fine"));
-        QCOMPARE(logEntries(TestFiles::read(log.path())).size(), 1);
+        log.log(QStringLiteral("Installer output:\n") + runProcess(child, {}).output);
+        QCOMPARE(TestFiles::read(log.path()).mid(26), QByteArray("Installer output:\n  v24.11.1 \\xFF\\u001B[2K\n  \n"));
     }
 };
 

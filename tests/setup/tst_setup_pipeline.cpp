@@ -2,6 +2,7 @@
 #include "LogReader.h"
 #include "NodeMirror.h"
 #include "PathGuard.h"
+#include "PrivilegedEnvironment.h"
 #include "SetupErrors.h"
 #include "SetupRun.h"
 #include "SignatureStandIns.h"
@@ -87,6 +88,7 @@ class SetupPipelineTest : public QObject
             environment.programs.nodeCandidates = {bin + QStringLiteral("/node1"), bin + QStringLiteral("/node2"),
                                                    bin + QStringLiteral("/node3"), bin + QStringLiteral("/env")};
             environment.programs.env = bin + QStringLiteral("/env");
+            environment.programs.installedNode = environment.programs.nodeCandidates.first();
             QVERIFY(SignatureStandIns::install(bin));
             environment.programs.pkgutil = bin + QStringLiteral("/pkgutil");
             environment.programs.spctl = bin + QStringLiteral("/spctl");
@@ -132,10 +134,10 @@ class SetupPipelineTest : public QObject
         {
             QVERIFY(TestFiles::write(bin + QLatin1Char('/') + name, text.toUtf8()));
         }
-        void answeringNode(int index)
+        void answeringNode(int index, const QString& release = QStringLiteral("24.11.1"))
         {
             const QString name = QFileInfo(environment.programs.nodeCandidates[index]).fileName();
-            FakeProgram::write(bin, name, QStringLiteral("echo \"$0 $*\" >> '%1'\nprintf 'v24.11.1\\n\\n'").arg(nodeRecord));
+            FakeProgram::write(bin, name, QStringLiteral("echo \"$0 $*\" >> '%1'\nprintf 'v%2\\n\\n'").arg(nodeRecord, release));
         }
         QStringList arguments(const QUrl& base, const QStringList& more = {}) const
         {
@@ -246,6 +248,8 @@ private slots:
         if (cancel)
             bench.writeBeside(QStringLiteral("osascript.cancel"), QString());
         bench.answeringNode(0);
+        for (const QString& other : bench.environment.programs.nodeCandidates.mid(1))
+            FakeProgram::write(bench.bin, QFileInfo(other).fileName(), QStringLiteral("exit 1"));
         RecordingInstallerApp app(bench.arguments(server.url(QStringLiteral("/dist/latest-v24.x/"))), bench.environment);
         QVERIFY(app.runToEnd());
 
@@ -272,7 +276,10 @@ private slots:
         if (installed) {
             bench.verifyInstalledFromRootCopy(package);  // the path reached root's shell unchanged
             const QString node = bench.environment.programs.nodeCandidates.first();
-            expected << QStringLiteral("Verify %1: exit=0 output=v24.11.1").arg(node) << QStringLiteral("Node.js verified: ") + node
+            expected << QStringLiteral("Verify %1: exit=0 output=v24.11.1").arg(node);
+            for (const QString& other : bench.environment.programs.nodeCandidates.mid(1))
+                expected << QStringLiteral("Verify %1: exit=1 output=").arg(other);
+            expected << QStringLiteral("Node.js verified: ") + node
                      << QStringLiteral("Node.js installation completed.") << QStringLiteral("Reopening Pelmora: /Applications/PLM.app");
             QVERIFY(!QFile::exists(packageFile));
             QCOMPARE(TestFiles::text(bench.nodeRecord), node + QStringLiteral(" --version\n"));
@@ -344,14 +351,25 @@ private slots:
     }
 
     // What a program of the user's can put into NodeSetup's environment never reaches the
-    // shell that runs as root: osascript starts with a fixed environment of its own.
+    // shell that runs as root: osascript starts with a fixed environment of its own, and the
+    // text encoding goes along only in the form macOS gives it.
+    void privilegedChildEnvironment_data()
+    {
+        QTest::addColumn<QByteArray>("encoding");
+        QTest::addColumn<bool>("passed");
+        QTest::newRow("encoding as macOS writes it") << QByteArray("0x1F5:0x0:0x0") << true;
+        QTest::newRow("encoding carrying a function import") << QByteArray("() { :; }; touch /tmp/plm-cf-ran") << false;
+    }
+
     void privilegedChildEnvironment()
     {
+        QFETCH(QByteArray, encoding);
+        QFETCH(bool, passed);
         const QList<QPair<const char*, QByteArray>> planted = {
             {"SHELLOPTS", "xtrace"}, {"PS4", "$(touch /tmp/plm-ps4-ran)"}, {"BASH_ENV", "/tmp/plm-bash-env"},
             {"ENV", "/tmp/plm-env"}, {"DYLD_INSERT_LIBRARIES", "/tmp/plm-inject.dylib"}, {"PERL5OPT", "-Mplm"},
             {"HOME", "/tmp/plm-not-home"}, {"USER", "someone-else"}, {"LOGNAME", "someone-else"},
-            {"PATH", "/tmp/plm-bin:/usr/bin:/bin"}, {"__CF_USER_TEXT_ENCODING", "0x1F5:0x0:0x0"}};
+            {"PATH", "/tmp/plm-bin:/usr/bin:/bin"}, {"__CF_USER_TEXT_ENCODING", encoding}};
         std::vector<std::unique_ptr<EnvironmentGuard>> guards;
         for (const auto& [name, value] : planted)
             guards.push_back(std::make_unique<EnvironmentGuard>(name, value));
@@ -368,37 +386,122 @@ private slots:
 
         const struct passwd* account = ::getpwuid(::getuid());
         QVERIFY(account != nullptr);
-        const QStringList expected = {QStringLiteral("HOME=") + QFile::decodeName(account->pw_dir),
-                                      QStringLiteral("LOGNAME=") + QFile::decodeName(account->pw_name),
-                                      QStringLiteral("PATH=/usr/bin:/bin:/usr/sbin:/sbin"),
-                                      QStringLiteral("USER=") + QFile::decodeName(account->pw_name),
-                                      QStringLiteral("__CF_USER_TEXT_ENCODING=0x1F5:0x0:0x0")};
+        QStringList expected = {QStringLiteral("HOME=") + QFile::decodeName(account->pw_dir),
+                                QStringLiteral("LOGNAME=") + QFile::decodeName(account->pw_name),
+                                QStringLiteral("PATH=/usr/bin:/bin:/usr/sbin:/sbin"),
+                                QStringLiteral("USER=") + QFile::decodeName(account->pw_name)};
+        if (passed)
+            expected << QStringLiteral("__CF_USER_TEXT_ENCODING=") + QString::fromLatin1(encoding);
         QCOMPARE(TestFiles::lines(bench.bin + QStringLiteral("/osascript.environment")), expected);
         QCOMPARE(readLogMessages(bench.logPath).last(), QStringLiteral("Node.js installation completed."));
         QVERIFY(!QFile::exists(QStringLiteral("/tmp/plm-ps4-ran")));
     }
 
-    // A candidate whose answer has a second line shaped like an entry of ours: the log keeps
-    // it inside the candidate's entry, and only one entry says which Node.js was verified.
+    void userTextEncodingForm_data()
+    {
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<bool>("taken");
+        QTest::newRow("as macOS writes it") << "0x1F5:0x0:0x0" << true;
+        QTest::newRow("eight digits each, lower case") << "0xffffffff:0x0000abcd:0x12345678" << true;
+        QTest::newRow("nine digits") << "0x1F5:0x0:0x123456789" << false;
+        QTest::newRow("no digits") << "0x1F5:0x:0x0" << false;
+        QTest::newRow("upper-case prefix") << "0X1F5:0x0:0x0" << false;
+        QTest::newRow("two numbers") << "0x1F5:0x0" << false;
+        QTest::newRow("four numbers") << "0x1F5:0x0:0x0:0x0" << false;
+        QTest::newRow("not hex") << "0x1G5:0x0:0x0" << false;
+        QTest::newRow("blank after") << "0x1F5:0x0:0x0 " << false;
+        QTest::newRow("line feed after") << "0x1F5:0x0:0x0\n" << false;
+        QTest::newRow("function import") << "() { :; }; /bin/echo" << false;
+        QTest::newRow("empty") << "" << false;
+    }
+
+    void userTextEncodingForm()
+    {
+        QFETCH(QString, value);
+        QFETCH(bool, taken);
+        QCOMPARE(isUserTextEncoding(value), taken);
+    }
+
+    // Another candidate's answer, with a second line shaped like an entry of ours and a
+    // terminal's erase sequence before it: the log keeps it inside that candidate's entry,
+    // escaped, and only one entry says which Node.js was verified.
     void candidateAnswerCannotForgeAnEntry()
     {
         LocalHttpServer server;
         NodeMirror::serveTree(server, QStringLiteral(PLM_TEST_FIXTURES "/node-mirror"));
         Bench bench;
         bench.privilegedStandIns(QString(), 0);
+        bench.answeringNode(0);
         const QString forged = QStringLiteral("2025-01-31 13:05:09 +0000 Node.js verified: /opt/elsewhere/node");
-        FakeProgram::write(bench.bin, QStringLiteral("node1"), QStringLiteral("printf 'v24.11.1\\n%1\\n'").arg(forged));
+        FakeProgram::write(bench.bin, QStringLiteral("node2"), QStringLiteral("printf 'v22.3.0\\n\\033[2K%1\\n'").arg(forged));
         RecordingInstallerApp app(bench.arguments(server.url(QStringLiteral("/dist/latest-v24.x/")), {QStringLiteral("--no-reopen")}),
                                   bench.environment);
         QVERIFY(app.runToEnd());
 
         const QString node = bench.environment.programs.nodeCandidates.first();
+        const QString other = bench.environment.programs.nodeCandidates[1];
         const QStringList log = readLogMessages(bench.logPath);
-        QVERIFY2(log.contains(QStringLiteral("Verify %1: exit=0 output=v24.11.1\n%2").arg(node, forged)), qPrintable(log.join(u'|')));
+        QVERIFY2(log.contains(QStringLiteral("Verify %1: exit=0 output=v22.3.0\n\\u001B[2K%2").arg(other, forged)), qPrintable(log.join(u'|')));
         QCOMPARE(log.filter(QRegularExpression(QStringLiteral("^Node.js verified: "))), QStringList{QStringLiteral("Node.js verified: ") + node});
         const QStringList lines = TestFiles::lines(bench.logPath);
-        QVERIFY(lines.contains(QStringLiteral("  ") + forged));
+        QVERIFY(lines.contains(QStringLiteral("  \\u001B[2K") + forged));
         QVERIFY(!lines.contains(forged));
+        QVERIFY(!TestFiles::read(bench.logPath).contains('\033'));
+    }
+
+    // Only the Node.js the package put in place proves the install, and only by answering
+    // the release the package's name gives; every candidate is still logged.
+    void provedByTheInstalledNode_data()
+    {
+        QTest::addColumn<int>("installed");        // which candidate plays /usr/local/bin/node
+        QTest::addColumn<QStringList>("answers");  // the release each candidate answers; "" none there
+        QTest::addColumn<QString>("reason");       // after "Node.js installation failed.\n\n"; "" verified; %1 the installed one
+
+        QTest::newRow("installed answers the release, another v22")
+            << 0 << QStringList{"24.11.1", "", "", "22.3.0"} << "";
+        QTest::newRow("an earlier one answers v22, installed another release")
+            << 2 << QStringList{"22.3.0", "", "24.10.0", ""}
+            << "Node.js was installed, but %1 answers \u201Cv24.10.0\u201D instead of v24.11.1, the release installed.";
+        QTest::newRow("an earlier one answers the release, installed is missing")
+            << 2 << QStringList{"24.11.1", "", "", "24.11.1"} << "Node.js was installed, but Pelmora could not verify node --version.";
+    }
+
+    void provedByTheInstalledNode()
+    {
+        QFETCH(int, installed);
+        QFETCH(QStringList, answers);
+        QFETCH(QString, reason);
+
+        LocalHttpServer server;
+        NodeMirror::serveTree(server, QStringLiteral(PLM_TEST_FIXTURES "/node-mirror"));
+        Bench bench;
+        bench.privilegedStandIns(QString(), 0);
+        const QStringList& candidates = bench.environment.programs.nodeCandidates;
+        bench.environment.programs.installedNode = candidates[installed];
+        for (int i = 0; i < answers.size(); ++i) {
+            if (!answers[i].isEmpty())
+                bench.answeringNode(i, answers[i]);
+        }
+        RecordingInstallerApp app(bench.arguments(server.url(QStringLiteral("/dist/latest-v24.x/")), {QStringLiteral("--no-reopen")}),
+                                  bench.environment);
+        QVERIFY(app.runToEnd());
+
+        const QStringList log = readLogMessages(bench.logPath);
+        const QStringList verifies = log.filter(QRegularExpression(QStringLiteral("^Verify ")));
+        QCOMPARE(verifies.size(), candidates.size());
+        for (int i = 0; i < candidates.size(); ++i)
+            QVERIFY2(verifies[i].startsWith(QStringLiteral("Verify %1: exit=").arg(candidates[i])), qPrintable(verifies[i]));
+        if (reason.isEmpty()) {
+            QCOMPARE(log.mid(log.size() - 2),
+                     (QStringList{QStringLiteral("Node.js verified: ") + candidates[installed], QStringLiteral("Node.js installation completed.")}));
+            QCOMPARE(app.titleLabel()->text(), QStringLiteral("Node.js is ready"));
+        } else {
+            const QString message = QStringLiteral("Node.js installation failed.\n\n") + reason.arg(candidates[installed]);
+            QCOMPARE(log.last(), message);
+            QVERIFY(log.filter(QRegularExpression(QStringLiteral("^Node.js verified: "))).isEmpty());
+            QCOMPARE(app.alerts().first().icon, QMessageBox::Critical);
+            QCOMPARE(app.alerts().first().informativeText, message + QStringLiteral("\n\nLog: ") + bench.logPath);
+        }
     }
 
     void verificationFails()
@@ -508,6 +611,11 @@ private slots:
         QTest::newRow("no Node.js component")
             << "no-node-component" << "24.11.1" << ""
             << "The installer package could not be opened, or it holds no Node.js component; it was not installed.";
+        // The same rules as root's: what Node.js's build never makes fails the package.
+        for (const SignatureStandIns::RefusedContents& refused : SignatureStandIns::refusedContents()) {
+            QTest::newRow(qPrintable(refused.packageCase))
+                << refused.packageCase << "24.11.1" << "Refused in the installer package: " + refused.concerns << refused.refusal;
+        }
     }
 
     void releaseInsideThePackage()

@@ -82,8 +82,13 @@ private slots:
             << "node-v24.11.1.pkg" << "" << "signed" << "genuine" << "24.11.10"
             << "v24.11.10\nThe installer package holds another release of Node.js than its name gives; it was not installed.";
         QTest::newRow("no Node.js component") << "node-v24.11.1.pkg" << "" << "signed" << "no-node-component" << "24.11.1" << noComponent;
-        QTest::newRow("PackageInfo is a link") << "node-v24.11.1.pkg" << "" << "signed" << "linked-info" << "24.11.1" << noComponent;
         QTest::newRow("cannot be opened") << "node-v24.11.1.pkg" << "" << "signed" << "unopenable" << "24.11.1" << noComponent;
+        // What Node.js's build never makes fails the package instead of being passed over:
+        // the line before the sentence names what it is about.
+        for (const SignatureStandIns::RefusedContents& refused : SignatureStandIns::refusedContents()) {
+            QTest::newRow(qPrintable(refused.packageCase)) << "node-v24.11.1.pkg" << "" << "signed" << refused.packageCase << "24.11.1"
+                                                           << refused.concerns + QLatin1Char('\n') + refused.refusal;
+        }
     }
 
     void afterTheChecks()

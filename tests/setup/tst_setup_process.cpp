@@ -35,9 +35,13 @@ private slots:
         QTest::newRow("merged in arrival order") << "echo out1; echo err1 >&2; printf out2; printf ' err2\\n' >&2" << 0
                                                  << "out1\nerr1\nout2 err2\n";
         QTest::newRow("not trimmed") << "printf '  v24.11.1 \\n\\n'" << 0 << "  v24.11.1 \n\n";
-        QTest::newRow("invalid UTF-8 gives empty output") << "printf 'ok \\377\\376 bad'; exit 4" << 4 << "";
+        // Nothing is dropped, and nothing can steer a terminal: bytes that do not decode and
+        // controls other than tab and line ends are shown escaped.
+        QTest::newRow("invalid UTF-8 shown escaped") << "printf 'ok \\377\\376 bad'; exit 4" << 4 << "ok \\xFF\\xFE bad";
         QTest::newRow("UTF-8 kept") << "printf 'caf\\303\\251'" << 0 << QStringLiteral("caf\u00e9");
-        QTest::newRow("cut off inside a character at the end") << "printf 'caf\\303'" << 0 << "";
+        QTest::newRow("cut off inside a character at the end") << "printf 'caf\\303'" << 0 << "caf\\xC3";
+        QTest::newRow("controls escaped, tab and line ends kept")
+            << "printf 'a\\033[2K\\tb\\r\\n\\000c\\n'" << 0 << "a\\u001B[2K\tb\r\n\\u0000c\n";
         // Standard input is at its end at once; an open pipe would keep it waiting.
         QTest::newRow("reads standard input") << "if read line; then echo \"read '$line'\"; else echo \"end of input\"; fi; cat"
                                               << 0 << "end of input\n";
@@ -91,12 +95,14 @@ private slots:
         QCOMPARE(result.output.size(), 3000000 + 6);
         QVERIFY(result.output.endsWith(QStringLiteral("x\ndone\n")));
 
-        // The same amount with one byte that is not UTF-8 at its very end: no text at all,
-        // and still the real status.
+        // The same amount with one byte that is not UTF-8 at its very end: that byte is
+        // shown escaped, and the status is still the real one.
         const QString bigBad = program(QStringLiteral("bigbad"), QStringLiteral("head -c 3000000 /dev/zero | tr '\\0' x; printf '\\377'; exit 6"));
         const ProcessResult bad = runProcess(bigBad, {});
         QCOMPARE(bad.status, 6);
-        QCOMPARE(bad.output, QString());
+        QCOMPARE(bad.output.size(), 3000000 + 4);
+        QVERIFY(bad.output.endsWith(QStringLiteral("x\\xFF")));
+        QCOMPARE(bad.bytes.size(), 3000000 + 1);
     }
 
     // A child that does not end in time is stopped; whatever waits on it goes on.
@@ -104,17 +110,32 @@ private slots:
     {
         const QString hanging = program(QStringLiteral("hang"), QStringLiteral("echo started; exec sleep 60"));
         const ProcessResult result = runProcess(hanging, {}, 300);
-        QCOMPARE(result.status, 9);  // SIGKILL
+        QCOMPARE(result.status, kStoppedStatus);
         QCOMPARE(result.output, QStringLiteral("The program \u201C%1\u201D did not end within 0.3 seconds and was stopped.").arg(hanging));
     }
 
-    // A child that never stops writing is stopped once its output passes the bound, long
-    // before its time limit, instead of filling memory.
+    // A child that floods its output is stopped once it passes the bound, long before its
+    // time limit, instead of filling memory; and whatever it may have exited with meanwhile,
+    // the stop reports a failing status.
+    void aFloodingChildIsStopped_data()
+    {
+        QTest::addColumn<QString>("body");
+        QTest::newRow("never stops") << "exec yes 'a long line of text that repeats'";
+        // Its pipe widened to 1 MiB, the child has mostly written its last bytes and exited
+        // with 0 before its flood is seen; whichever comes first, the stop reports the same
+        // failing status.
+        QTest::newRow("exits with 0 after 4 MiB")
+            << "exec python3 -c 'import fcntl, sys\n"
+               "try:\n    fcntl.fcntl(1, fcntl.F_SETPIPE_SZ, 1 << 20)\nexcept OSError:\n    pass\n"
+               "sys.stdout.buffer.write(b\"x\" * ((4 << 20) + 4096))\nsys.stdout.flush()\n'";
+    }
+
     void aFloodingChildIsStopped()
     {
-        const QString flooding = program(QStringLiteral("flood"), QStringLiteral("exec yes 'a long line of text that repeats'"));
+        QFETCH(QString, body);
+        const QString flooding = program(QStringLiteral("flood"), body);
         const ProcessResult result = runProcess(flooding, {}, 60000);
-        QCOMPARE(result.status, 9);  // SIGKILL
+        QCOMPARE(result.status, kStoppedStatus);
         QCOMPARE(result.output, QStringLiteral("The program \u201C%1\u201D wrote more than 4 MiB and was stopped.").arg(flooding));
     }
 
@@ -123,48 +144,59 @@ private slots:
     {
         const QString silent = program(QStringLiteral("silent"), QStringLiteral("echo closing; exec >&- 2>&-; exec sleep 60"));
         const ProcessResult result = runProcess(silent, {}, 300);
-        QCOMPARE(result.status, 9);
+        QCOMPARE(result.status, kStoppedStatus);
         QCOMPARE(result.output, QStringLiteral("The program \u201C%1\u201D did not end within 0.3 seconds and was stopped.").arg(silent));
     }
 
+    // Every candidate is asked and logged; c1 plays /usr/local/bin/node, where the package
+    // puts Node.js, and only its answer of the release installed (24.11.1) proves the install.
     void verification_data()
     {
         QTest::addColumn<QStringList>("bodies");  // one per candidate; "" means no file there
-        QTest::addColumn<QString>("expected");    // "" means verification fails
+        QTest::addColumn<QString>("refusal");     // "" means c1 is verified
         QTest::addColumn<QStringList>("entries");
 
-        QTest::newRow("first answers") << QStringList{"printf 'v24.11.1\\n\\n'", "exit 0", "exit 0", "exit 0"} << "c1"
-                                       << QStringList{"Verify c1: exit=0 output=v24.11.1"};
-        QTest::newRow("only the last answers") << QStringList{"", "", "", "[ \"$*\" = 'node --version' ] && echo v24.11.1"} << "c4"
+        const QString couldNot = QStringLiteral("Node.js was installed, but Pelmora could not verify node --version.");
+        QTest::newRow("installed one answers the release") << QStringList{"printf 'v24.11.1\\n\\n'", "exit 0", "", "echo v20.19.2"} << ""
+                                       << QStringList{"Verify c1: exit=0 output=v24.11.1", "Verify c2: exit=0 output=",
+                                                      "Not verified: c2 printed no Node.js version on its first line; Pelmora needs 22.0.0 or newer.",
+                                                      "Verify c3: exit=127 output=*", "Verify c4: exit=0 output=v20.19.2",
+                                                      "Not verified: c4 is Node.js 20.19.2; Pelmora needs 22.0.0 or newer."};
+        QTest::newRow("only another answers the release") << QStringList{"", "", "", "[ \"$*\" = 'node --version' ] && echo v24.11.1"} << couldNot
                                                << QStringList{"Verify c1: exit=127 output=*", "Verify c2: exit=127 output=*",
                                                               "Verify c3: exit=127 output=*", "Verify c4: exit=0 output=v24.11.1"};
-        // Success means a version the engine takes, read from the first line as the engine does.
-        QTest::newRow("a Node.js the engine refuses does not count")
-            << QStringList{"echo v20.19.2", "echo v22.0.0"} << "c2"
-            << QStringList{"Verify c1: exit=0 output=v20.19.2", "Not verified: c1 is Node.js 20.19.2; Pelmora needs 22.0.0 or newer.",
-                           "Verify c2: exit=0 output=v22.0.0"};
-        QTest::newRow("silent success does not count")
-            << QStringList{"echo 'broken' >&2; exit 1", "exit 0", "echo v24.11.1"} << "c3"
-            << QStringList{"Verify c1: exit=1 output=broken", "Verify c2: exit=0 output=",
-                           "Not verified: c2 printed no Node.js version on its first line; Pelmora needs 22.0.0 or newer.",
-                           "Verify c3: exit=0 output=v24.11.1"};
-        QTest::newRow("a line before the version") << QStringList{"printf '\\nv24.11.1\\n'", "echo 'Warning: old libc' >&2; echo v24.11.1"} << ""
-                                                   << QStringList{"Verify c1: exit=0 output=v24.11.1",
-                                                                  "Not verified: c1 printed no Node.js version on its first line; Pelmora needs 22.0.0 or newer.",
-                                                                  "Verify c2: exit=0 output=Warning: old libc\nv24.11.1",
-                                                                  "Not verified: c2 printed no Node.js version on its first line; Pelmora needs 22.0.0 or newer."};
-        QTest::newRow("inner blanks stay") << QStringList{"printf ' \\t v24 .11\\n x \\r\\n'"} << ""
+        QTest::newRow("installed one answers another release, inside the window")
+            << QStringList{"echo v24.10.0", "echo v24.11.1"}
+            << "Node.js was installed, but c1 answers \u201Cv24.10.0\u201D instead of v24.11.1, the release installed."
+            << QStringList{"Verify c1: exit=0 output=v24.10.0", "Verify c2: exit=0 output=v24.11.1"};
+        QTest::newRow("installed one answers nothing")
+            << QStringList{"exit 0"} << "Node.js was installed, but c1 answers nothing instead of v24.11.1, the release installed."
+            << QStringList{"Verify c1: exit=0 output=",
+                           "Not verified: c1 printed no Node.js version on its first line; Pelmora needs 22.0.0 or newer."};
+        QTest::newRow("a line before the version")
+            << QStringList{"printf '\\nv24.11.1\\n'"}
+            << "Node.js was installed, but c1 answers \u201C\\u000Av24.11.1\u201D instead of v24.11.1, the release installed."
+            << QStringList{"Verify c1: exit=0 output=v24.11.1",
+                           "Not verified: c1 printed no Node.js version on its first line; Pelmora needs 22.0.0 or newer."};
+        QTest::newRow("a second line after the version")
+            << QStringList{"printf 'v24.11.1\\n\\033[2Kv24.11.1\\n'"}
+            << "Node.js was installed, but c1 answers \u201Cv24.11.1\\u000A\\u001B[2Kv24.11.1\u201D instead of v24.11.1, the "
+               "release installed."
+            << QStringList{"Verify c1: exit=0 output=v24.11.1\n\\u001B[2Kv24.11.1"};
+        QTest::newRow("inner blanks stay") << QStringList{"printf ' \\t v24 .11\\n x \\r\\n'"}
+                                           << "Node.js was installed, but c1 answers \u201C \t v24 .11\\u000A x \u201D instead of v24.11.1, the "
+                                              "release installed."
                                            << QStringList{"Verify c1: exit=0 output=v24 .11\n x",
                                                           "Not verified: c1 printed no Node.js version on its first line; Pelmora needs 22.0.0 or newer."};
-        QTest::newRow("none answers") << QStringList{"exit 1", "", "exit 2", "exit 3"} << ""
-                                      << QStringList{"Verify c1: exit=1 output=", "Verify c2: exit=127 output=*",
+        QTest::newRow("installed one fails") << QStringList{"echo v24.11.1; exit 1", "", "exit 2", "exit 3"} << couldNot
+                                      << QStringList{"Verify c1: exit=1 output=v24.11.1", "Verify c2: exit=127 output=*",
                                                      "Verify c3: exit=2 output=", "Verify c4: exit=3 output="};
     }
 
     void verification()
     {
         QFETCH(QStringList, bodies);
-        QFETCH(QString, expected);
+        QFETCH(QString, refusal);
         QFETCH(QStringList, entries);
 
         QTemporaryDir dir;
@@ -179,6 +211,7 @@ private slots:
         const InstallLog log(dir.filePath(QStringLiteral("install.txt")));
         // The last candidate plays /usr/bin/env and is asked "node --version".
         const QString envPath = candidates.last();
+        const QString installed = candidates.first();
         QString answered;
         try {
             const auto attempt = [&log](const QString& executable, const ProcessResult& result, const QString& refusal) {
@@ -186,15 +219,13 @@ private slots:
                 if (!refusal.isEmpty())
                     log.log(refusal);
             };
-            answered = verifyNode(candidates, envPath, attempt, runProcess, SetupConstants::kProgramAnswerTimeLimitMs,
-                                  QStringLiteral("22.0.0"));
-            QVERIFY(!expected.isEmpty());
+            answered = verifyNode(candidates, envPath, installed, QStringLiteral("24.11.1"), attempt, runProcess,
+                                  SetupConstants::kProgramAnswerTimeLimitMs, QStringLiteral("22.0.0"));
+            QVERIFY(refusal.isEmpty());
+            QCOMPARE(answered, installed);
         } catch (const RuntimeError& error) {
-            QVERIFY(expected.isEmpty());
-            QCOMPARE(error.message(), QStringLiteral("Node.js was installed, but Pelmora could not verify node --version."));
+            QCOMPARE(QString(error.message()).replace(dir.path() + QLatin1Char('/'), QString()), refusal);
         }
-        if (!expected.isEmpty())
-            QCOMPARE(answered, dir.filePath(expected));
 
         const QStringList lines = readLogMessages(log.path()).replaceInStrings(dir.path() + QLatin1Char('/'), QString());
         QCOMPARE(lines.size(), entries.size());

@@ -93,7 +93,7 @@ private slots:
         QCOMPARE(checks.size(), 2);
         const SignatureCheck& check = checks[program == QLatin1String("pkgutil") ? 0 : 1];
         QCOMPARE(check.program, QStringLiteral("/usr/sbin/") + program);
-        QCOMPARE(check.judge(ProcessResult{status, output}, check.program, kPublisher).value_or(QString()), refusal);
+        QCOMPARE(check.judge(ProcessResult{status, output, output.toUtf8()}, check.program, kPublisher).value_or(QString()), refusal);
     }
 };
 
