@@ -50,7 +50,7 @@ QString distrustOne(const QString& path, const Check& check)
 QString distrustChain(const QString& path, const Check& check)
 {
     for (const QString& entry : pathAndFolders(path)) {
-        const QString why = distrustOne(entry, check);
+        QString why = distrustOne(entry, check);
         if (!why.isEmpty())
             return why;
     }
@@ -64,7 +64,7 @@ QString distrust(const QString& program, const Check& check)
     if (!QDir::isAbsolutePath(program))
         return QStringLiteral("%1 is no absolute path").arg(program);
     // As named: a folder someone else may write could swap a link or a folder along it.
-    if (const QString why = distrustChain(program, check); !why.isEmpty())
+    if (QString why = distrustChain(program, check); !why.isEmpty())
         return why;
     const QString target = check.resolved(program);
     if (target.isEmpty())

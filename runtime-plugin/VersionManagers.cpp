@@ -288,8 +288,10 @@ Pick nvmPassedOver(const QString& reason, const QList<Installed>& installed, con
         for (const Installed& version : installed)
             if (startsWith(version.parts, group))
                 sameLine.append(version);
-        if (const std::optional<Installed> taken = newestRelease(sameLine, window))
-            return {taken->dir + kNodeProgram, reason + QStringLiteral("; taking %1, the newest installed of %2.x").arg(taken->name).arg(group.first())};
+        if (const std::optional<Installed> taken = newestRelease(sameLine, window)) {
+            const QString taking = QStringLiteral("; taking %1, the newest installed of %2.x").arg(taken->name).arg(group.first());
+            return {taken->dir + kNodeProgram, reason + taking};
+        }
     }
     if (const std::optional<Installed> taken = newestRelease(installed, window))
         return {taken->dir + kNodeProgram, reason + QStringLiteral("; taking %1, the newest inside the window").arg(taken->name)};

@@ -97,8 +97,13 @@ class SearchBench
 public:
     SearchBench()
     {
-        QDir().mkpath(pathDir());
-        QDir().mkpath(fallbackDir());
+        // Writable by nobody else whatever the umask, as the fixed paths' folders must be.
+        const QFile::Permissions ownerWrites = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup
+                                               | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther;
+        for (const QString& dir : {pathDir(), fallbackDir()}) {
+            QDir().mkpath(dir);
+            QFile::setPermissions(dir, ownerWrites);
+        }
     }
 
     QString pathDir() const { return m_dir.path() + QStringLiteral("/bin"); }
@@ -183,7 +188,8 @@ public:
             "echo \"$0\" >> \"$PLM_RECORD_RUNS\"\\necho %s\\n' \"$2\" > \"$1\"; chmod 755 \"$1\"; }\n"
             // fnmdefault FNM_FOLDER VERSION: what "fnm default" leaves behind.
             "fnmdefault() { ln -sfn \"$PWD/$1/node-versions/$2/installation\" \"$1/aliases/default\"; }\n"
-            "PATH=/usr/bin:/bin\nset -e\nfnmdefault home/.local/share/fnm v22.12.0\n") + change;
+            // Nobody else may write the copy, whatever the umask of the checkout and the run.
+            "PATH=/usr/bin:/bin\nset -e\numask 022\nchmod -R go-w .\nfnmdefault home/.local/share/fnm v22.12.0\n") + change;
         ProgramOptions options;
         options.workingDirectory = path();
         const ProgramRun changed = runProgram(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), script}, options);
@@ -667,9 +673,9 @@ void RuntimeSearchTest::versionManagers_data()
                       "rm home/.local/share/mise/installs/node/22 home/.local/share/mise/installs/node/latest\nchmod o+w usr-local/share"
         << none << "home/.volta/tools/image/node/22.7.0/bin/node" << QStringList{"home/.volta/tools/image/node/22.7.0/bin/node"}
         << QStringList{"[RuntimeJS] not probed: %1/usr-local/share/mise/installs/node/22.8.0/bin/node: %1/usr-local/share is writable by others"};
-    QTest::newRow("a fixed path whose folder its group may write is not started")
-        << "standin fixed/node v24.11.1\nchmod g+w fixed" << none << nvm22 << QStringList{nvm22}
-        << QStringList{"[RuntimeJS] not probed: %1/fixed/node: %1/fixed is writable by its group (gid 0)"};
+    QTest::newRow("a fixed path linking into a folder others may write is not started")
+        << "standin real/node v24.11.1\nln -s ../real/node fixed/node\nchmod o+w real" << none << nvm22 << QStringList{nvm22}
+        << QStringList{"[RuntimeJS] not probed: %1/fixed/node: %1/real is writable by others"};
     QTest::newRow("a Homebrew node@N that others may write is not started")
         << noHomeManagers + "chmod o+w usr-local/opt/node@24/bin/node" << none << "" << QStringList{}
         << QStringList{"[RuntimeJS] not probed: %1/usr-local/opt/node@24/bin/node: %1/usr-local/opt/node@24/bin/node is writable by others"};
