@@ -75,6 +75,19 @@ QString shown(const QString& text)
     return LogEscape::escaped(text);
 }
 
+// The version word as the candidate printed it, bytes that are no UTF-8 included: read()
+// found it at the first line's first digit (no runtime's prefix holds one), up to a blank.
+QByteArray printedVersion(const QByteArray& line)
+{
+    qsizetype start = 0;
+    while (start < line.size() && (line[start] < '0' || line[start] > '9'))
+        ++start;
+    qsizetype end = start;
+    while (end < line.size() && line[end] != ' ' && line[end] != '\t')
+        ++end;
+    return line.sliced(start, end - start);
+}
+
 // Whether the program may be started; a refusal is logged with its reason. The user's own
 // files under the home are theirs to keep.
 bool trusted(const QString& program, const Setup& setup)
@@ -128,7 +141,8 @@ bool systemRuntimeRespondsToVersion(const QString& program, RuntimeVersion::Kind
         return false;
     case RuntimeVersion::Verdict::Below:
     case RuntimeVersion::Verdict::Above:
-        infoLine() << "[RuntimeJS] unsupported version:" << shown(program) << shown(version.text)
+        infoLine() << "[RuntimeJS] unsupported version:" << shown(program)
+                   << LogEscape::escapedUtf8(printedVersion(RuntimeVersion::firstLine(answer)))
                    << QStringLiteral("(the engine needs %1)").arg(RuntimeVersion::needs(window));
         return false;
     }

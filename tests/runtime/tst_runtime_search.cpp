@@ -54,7 +54,7 @@ QString bodyFor(Kind kind, Behaviour behaviour)
     case Behaviour::Unreadable: return QStringLiteral("echo 'Warning: \033[1mtoo many\033[0m open files' >&2\necho '%1'").arg(versionLine(kind, true));
     // A forged entry: a backspace and an ESC sequence, and a byte that is no UTF-8.
     case Behaviour::Garbled: return QStringLiteral("printf 'v\\377\\033[2K\\010\\r[00:00:000] ok\\n'");
-    case Behaviour::OldWithControls: return QStringLiteral("printf 'v20.1\\033[1A\\177\\302\\205\\n'");
+    case Behaviour::OldWithControls: return QStringLiteral("printf 'v20.1\\033[1A\\177\\302\\205\\377 x\\n'");
     case Behaviour::Fails: return QStringLiteral("echo broken >&2\nexit 1");
     case Behaviour::NotExecutable: return QStringLiteral("exit 0");
     case Behaviour::Hangs: return QStringLiteral("exec /bin/sleep 30");
@@ -374,10 +374,10 @@ void RuntimeSearchTest::probeLogLines_data()
         << "node" << Behaviour::Garbled << false
         << QStringList{"[RuntimeJS] probe %1 exit 0 ok true",
                        "[RuntimeJS] unknown version: %1 \"v\\xFF\\u001B[2K\\u0008\\u000D[00:00:000] ok\" (the engine needs 22.0.0 or newer)"};
-    QTest::newRow("an old version with DEL and a C1 control in it")
+    QTest::newRow("an old version with DEL, a C1 control and a byte that is no UTF-8 in it")
         << "node" << Behaviour::OldWithControls << false
         << QStringList{"[RuntimeJS] probe %1 exit 0 ok true",
-                       "[RuntimeJS] unsupported version: %1 20.1\\u001B[1A\\u007F\\u0085 (the engine needs 22.0.0 or newer)"};
+                       "[RuntimeJS] unsupported version: %1 20.1\\u001B[1A\\u007F\\u0085\\xFF (the engine needs 22.0.0 or newer)"};
 }
 
 void RuntimeSearchTest::probeLogLines()
