@@ -1,5 +1,7 @@
 #include "RuntimeSearch.h"
 
+#include "LogEscape.h"
+
 #include <QDeadlineTimer>
 #include <QDebug>
 #include <QProcess>
@@ -67,14 +69,37 @@ bool readAnswerUntilFinished(QProcess& process, int timeoutMs, QByteArray& answe
     }
 }
 
-// A line in the log shows what the program printed, not what it may do to a terminal.
-QString printable(const QByteArray& line)
+// Outside text as a log line may show it.
+QString shown(const QString& text)
 {
-    QString text = QString::fromUtf8(line);
-    for (QChar& c : text)
-        if (!c.isPrint())
-            c = u'?';
-    return text;
+    return LogEscape::escaped(text);
+}
+
+// The version word as the candidate printed it, bytes that are no UTF-8 included: read()
+// found it at the first line's first digit (no runtime's prefix holds one), up to a blank.
+QByteArray printedVersion(const QByteArray& line)
+{
+    qsizetype start = 0;
+    while (start < line.size() && (line[start] < '0' || line[start] > '9'))
+        ++start;
+    qsizetype end = start;
+    while (end < line.size() && line[end] != ' ' && line[end] != '\t')
+        ++end;
+    return line.sliced(start, end - start);
+}
+
+// Whether the program may be started; a refusal is logged with its reason. The user's own
+// files under the home are theirs to keep.
+bool trusted(const QString& program, const Setup& setup)
+{
+    const QString& home = setup.managers.home;
+    if (!home.isEmpty() && program.startsWith(home + QLatin1Char('/')))
+        return true;
+    const QString why = CandidateTrust::distrust(program, setup.trust);
+    if (why.isEmpty())
+        return true;
+    infoLine() << "[RuntimeJS] not probed:" << shown(program) + QLatin1Char(':') << shown(why);
+    return false;
 }
 
 } // namespace
@@ -89,18 +114,18 @@ bool systemRuntimeRespondsToVersion(const QString& program, RuntimeVersion::Kind
     startInOwnProcessGroup(process);
     process.start(program, {QStringLiteral("--version")}, QIODevice::ReadWrite);
     if (!process.waitForStarted(limits.startTimeoutMs)) {
-        infoLine() << "[RuntimeJS] not started:" << program;
+        infoLine() << "[RuntimeJS] not started:" << shown(program);
         return false;
     }
     QByteArray answer;
     if (!readAnswerUntilFinished(process, limits.finishTimeoutMs, answer)) {
         killProcessGroup(process);
         process.waitForFinished(kReapTimeoutMs);  // reap it here, not in the destructor
-        infoLine() << "[RuntimeJS] version probe timeout:" << program;
+        infoLine() << "[RuntimeJS] version probe timeout:" << shown(program);
         return false;
     }
     const bool ok = process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
-    infoLine() << "[RuntimeJS] probe" << program << "exit" << QString::number(process.exitCode()) << "ok"
+    infoLine() << "[RuntimeJS] probe" << shown(program) << "exit" << QString::number(process.exitCode()) << "ok"
                << (ok ? "true" : "false");
     if (!ok)
         return false;
@@ -110,13 +135,14 @@ bool systemRuntimeRespondsToVersion(const QString& program, RuntimeVersion::Kind
     case RuntimeVersion::Verdict::Inside:
         return true;
     case RuntimeVersion::Verdict::Unknown:
-        infoLine() << "[RuntimeJS] unknown version:" << program
-                   << QStringLiteral("\"%1\"").arg(printable(RuntimeVersion::firstLine(answer)))
+        infoLine() << "[RuntimeJS] unknown version:" << shown(program)
+                   << QStringLiteral("\"%1\"").arg(LogEscape::escapedUtf8(RuntimeVersion::firstLine(answer)))
                    << QStringLiteral("(the engine needs %1)").arg(RuntimeVersion::needs(window));
         return false;
     case RuntimeVersion::Verdict::Below:
     case RuntimeVersion::Verdict::Above:
-        infoLine() << "[RuntimeJS] unsupported version:" << program << printable(version.text.toUtf8())
+        infoLine() << "[RuntimeJS] unsupported version:" << shown(program)
+                   << LogEscape::escapedUtf8(printedVersion(RuntimeVersion::firstLine(answer)))
                    << QStringLiteral("(the engine needs %1)").arg(RuntimeVersion::needs(window));
         return false;
     }
@@ -130,16 +156,31 @@ QString resolveNodeRuntime(const Setup& setup)
     if (!onPath.isEmpty() && systemRuntimeRespondsToVersion(onPath, Kind::Node, setup.windows.node, setup.limits))
         return onPath;
     for (const QString& fallback : setup.nodeFallbacks) {
-        if (VersionManagers::isRunnableFile(fallback)
+        if (VersionManagers::isRunnableFile(fallback) && trusted(fallback, setup)
             && systemRuntimeRespondsToVersion(fallback, Kind::Node, setup.windows.node, setup.limits))
             return fallback;
     }
     // Each manager's folders are read only now, once the usual places have nothing.
     const VersionManagers::Findings found = VersionManagers::look(setup.managers, setup.windows.node);
+    if (!found.anyFolder)
+        infoLine() << "[RuntimeJS] no version manager's folder found (nvm, fnm, asdf, mise, volta, Homebrew's node@N)";
     for (const QString& note : found.notes)
-        infoLine() << "[RuntimeJS]" << note;
+        infoLine() << "[RuntimeJS]" << shown(note);
     const QList<VersionManagers::Candidate>& managed = found.candidates;
-    for (qsizetype i = 0; i < managed.size() && i < kManagerProbeLimit; ++i) {
+    int probed = 0;
+    for (qsizetype i = 0; i < managed.size(); ++i) {
+        if (probed == kManagerProbeLimit) {
+            QStringList leftOut;
+            for (qsizetype j = i; j < managed.size(); ++j)
+                leftOut.append(managed[j].manager);
+            infoLine() << QStringLiteral("[RuntimeJS] left out, as at most %1 managers' Node.js are probed: %2")
+                              .arg(kManagerProbeLimit)
+                              .arg(leftOut.join(QStringLiteral(", ")));
+            break;
+        }
+        if (!trusted(managed[i].program, setup))
+            continue;
+        ++probed;
         if (systemRuntimeRespondsToVersion(managed[i].program, Kind::Node, setup.windows.node, setup.limits))
             return managed[i].program;
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "CandidateTrust.h"
 #include "RuntimeVersion.h"
 #include "VersionManagers.h"
 
@@ -32,6 +33,9 @@ struct Setup
     VersionManagers::Places managers;  // tried after the fixed locations
     Windows windows;
     ProbeLimits limits;
+    // Who may own a candidate outside the home and its folders (the fixed paths, Homebrew's
+    // and the shared mise folder).
+    CandidateTrust::Check trust = CandidateTrust::forThisProcess();
 };
 
 // Of the version managers' Node.js, at most this many are started in one search.
@@ -44,7 +48,9 @@ bool systemRuntimeRespondsToVersion(const QString& program, RuntimeVersion::Kind
 
 // Node.js on the search path, else the first of the fallbacks that is an executable regular
 // file and answers the probe, else one of the version managers' (whose reasons for giving
-// nothing, or for passing over their default, are logged first). Returns its path, or "".
+// nothing, or for passing over their default, are logged first). A fallback, or a manager's
+// Node.js outside the home, that fails the trust check is logged and not started. Returns
+// its path, or "".
 QString resolveNodeRuntime(const Setup& setup);
 
 // Node.js as above; else "deno" or "bun" (bare names) from the search path; else "".

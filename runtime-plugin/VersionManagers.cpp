@@ -1,5 +1,7 @@
 #include "VersionManagers.h"
 
+#include "LogEscape.h"
+#include "ManagerFiles.h"
 #include "SmallFileRead.h"
 
 #include <QDir>
@@ -22,10 +24,12 @@ using SmallFileRead::FinalLink;
 constexpr int kFolderEntryLimit = 1000;
 constexpr qint64 kAliasByteLimit = 4096;
 constexpr qint64 kToolVersionsByteLimit = qint64(64) * 1024;
+constexpr qint64 kVoltaPlatformByteLimit = qint64(64) * 1024;
 // nvm's default may name an alias that names another ("lts/*" -> "lts/jod" -> "v22.11.0").
 constexpr int kAliasHopLimit = 4;
 
 const QString kNodeProgram = QStringLiteral("/bin/node");
+const QString kFnmSystemTarget = QStringLiteral("/dev/null/installation");
 
 struct Installed
 {
@@ -41,6 +45,7 @@ struct Pick
     QString program;
     QString note;
     bool final = false;  // the manager's own answer is "none" ("system"): look no further
+    bool present = true;  // false: none of the manager's folders exists
 };
 
 bool startsWithDigit(QStringView text)
@@ -89,14 +94,19 @@ QList<Installed> installedVersions(const QString& dir, const QString& prefix, co
 }
 
 // The newest that its folder name allows inside the window and that holds a runnable node.
-QString newestInside(const QList<Installed>& installed, const Window& window)
+std::optional<Installed> newestRelease(const QList<Installed>& installed, const Window& window)
 {
     for (const Installed& version : installed) {
-        QString program = version.dir + kNodeProgram;
-        if (RuntimeVersion::prefixMayBeInside(version.parts, window) && isRunnableFile(program))
-            return program;
+        if (RuntimeVersion::prefixMayBeInside(version.parts, window) && isRunnableFile(version.dir + kNodeProgram))
+            return version;
     }
-    return {};
+    return std::nullopt;
+}
+
+QString newestInside(const QList<Installed>& installed, const Window& window)
+{
+    const std::optional<Installed> release = newestRelease(installed, window);
+    return release ? release->dir + kNodeProgram : QString();
 }
 
 QString nothingInside(const QString& where, const Window& window)
@@ -131,16 +141,18 @@ template <typename PickIn>
 Pick firstOf(const QStringList& dirs, PickIn pickIn)
 {
     QString note;
+    bool present = false;
     for (const QString& dir : dirs) {
         const std::optional<Pick> pick = pickIn(dir);
         if (!pick)
             continue;
+        present = true;
         if (!pick->program.isEmpty() || pick->final)
             return *pick;
         if (note.isEmpty())
             note = pick->note;
     }
-    return {{}, note};
+    return {{}, note, false, present};
 }
 
 bool hasEither(const QString& dir, const char* first, const char* second)
@@ -163,29 +175,37 @@ bool startsWith(const Parts& parts, const Parts& prefix)
     return parts.size() >= prefix.size() && std::equal(prefix.begin(), prefix.end(), parts.begin());
 }
 
-// An nvm alias file read as nvm reads it: the first line that is not blank once a "#" comment
-// is removed, without blanks at its end.
-QString nvmAliasValue(const QByteArray& content)
+// Outside bytes as they may stand in a note.
+QString shown(const QByteArray& bytes)
 {
-    for (const QString& line : QString::fromUtf8(content).split(QLatin1Char('\n'))) {
-        QString value = line.section(QLatin1Char('#'), 0, 0);
-        while (!value.isEmpty() && value.back().isSpace())
-            value.chop(1);
-        if (!value.isEmpty())
-            return value;
-    }
-    return {};
+    return LogEscape::escapedUtf8(bytes);
 }
 
 // nvm's default alias, followed through the alias files.
 struct NvmDefault
 {
     enum Kind { Missing, System, Newest, Prefix, Broken } kind = Missing;
-    QString first;  // what the default file says
-    QString last;  // what the last alias file read says
+    QByteArray first;  // what the default file says
+    QByteArray last;  // what the last alias file read says
     Parts prefix;
     QString problem;  // Broken: why
 };
+
+// "lts/-N" as nvm reads it: the (N+1)th last name in its lts alias folder, sorted by name;
+// "" when there are not that many.
+QString ltsBack(const QString& nvmDir, int back)
+{
+    QStringList names;
+    QDirIterator it(nvmDir + QStringLiteral("/alias/lts"), QDir::Files | QDir::NoDotAndDotDot);
+    for (int seen = 0; it.hasNext() && seen < kFolderEntryLimit; ++seen) {
+        it.next();
+        names.append(it.fileName());
+    }
+    std::sort(names.begin(), names.end());
+    if (back >= names.size() || names[names.size() - 1 - back] == QLatin1String("*"))
+        return {};
+    return QStringLiteral("lts/") + names[names.size() - 1 - back];
+}
 
 NvmDefault nvmDefault(const QString& nvmDir)
 {
@@ -197,9 +217,17 @@ NvmDefault nvmDefault(const QString& nvmDir)
     };
     QSet<QString> seen;
     QString name = QStringLiteral("default");
+    QString nameShown = name;  // as a note shows it: the alias file's bytes, escaped
     for (int hop = 0; hop <= kAliasHopLimit; ++hop) {
+        if (const std::optional<int> back = ManagerFiles::nvmLtsBack(name)) {
+            const QString named = ltsBack(nvmDir, *back);
+            if (named.isEmpty())
+                return broken(QStringLiteral("\"%1\" goes back past the oldest LTS release nvm knows").arg(nameShown));
+            name = named;
+            nameShown = LogEscape::escaped(named);
+        }
         if (seen.contains(name))
-            return broken(QStringLiteral("the aliases go round in a loop at \"%1\"").arg(name));
+            return broken(QStringLiteral("the aliases go round in a loop at \"%1\"").arg(nameShown));
         seen.insert(name);
         QString why;
         const std::optional<QByteArray> content =
@@ -207,12 +235,13 @@ NvmDefault nvmDefault(const QString& nvmDir)
         if (!content) {
             if (hop == 0 && why == QLatin1String("does not exist"))
                 return result;  // Missing
-            return broken(QStringLiteral("alias file \"%1\" %2").arg(name, why));
+            return broken(QStringLiteral("alias file \"%1\" %2").arg(nameShown, why));
         }
-        QString value = nvmAliasValue(*content);
+        const QByteArray raw = ManagerFiles::nvmAliasValue(*content);
         if (hop == 0)
-            result.first = value;
-        result.last = value;
+            result.first = raw;
+        result.last = raw;
+        QString value = QString::fromUtf8(raw);
         if (value == QLatin1String("system")) {
             result.kind = NvmDefault::System;
             return result;
@@ -230,10 +259,11 @@ NvmDefault nvmDefault(const QString& nvmDir)
         }
         // Another alias: a name inside the alias folder, nothing that leaves it.
         if (value.isEmpty())
-            return broken(QStringLiteral("alias file \"%1\" is empty").arg(name));
+            return broken(QStringLiteral("alias file \"%1\" is empty").arg(nameShown));
         if (value.startsWith(QLatin1Char('/')) || value.split(QLatin1Char('/')).contains(QStringLiteral("..")))
-            return broken(QStringLiteral("\"%1\" is no alias name").arg(value));
+            return broken(QStringLiteral("\"%1\" is no alias name").arg(shown(raw)));
         name = value;
+        nameShown = shown(raw);
     }
     return broken(QStringLiteral("the aliases go more than %1 deep").arg(kAliasHopLimit));
 }
@@ -243,12 +273,33 @@ NvmDefault nvmDefault(const QString& nvmDir)
 QString nvmDefaultSays(const NvmDefault& wanted, const QString& predicate)
 {
     if (wanted.first == wanted.last)
-        return QStringLiteral("default \"%1\" %2").arg(wanted.last, predicate);
-    return QStringLiteral("default \"%1\" names %2, which %3").arg(wanted.first, wanted.last, predicate);
+        return QStringLiteral("default \"%1\" %2").arg(shown(wanted.last), predicate);
+    return QStringLiteral("default \"%1\" names %2, which %3").arg(shown(wanted.first), shown(wanted.last), predicate);
+}
+
+// nvm's default passed over for `reason`: first the newest inside the window of the releases
+// `group` starts (the default's own major line), then the newest inside; the note names the
+// release taken.
+Pick nvmPassedOver(const QString& reason, const QList<Installed>& installed, const Parts& group, const QString& where,
+                   const Window& window)
+{
+    if (!group.isEmpty()) {
+        QList<Installed> sameLine;
+        for (const Installed& version : installed)
+            if (startsWith(version.parts, group))
+                sameLine.append(version);
+        if (const std::optional<Installed> taken = newestRelease(sameLine, window)) {
+            const QString taking = QStringLiteral("; taking %1, the newest installed of %2.x").arg(taken->name).arg(group.first());
+            return {taken->dir + kNodeProgram, reason + taking};
+        }
+    }
+    if (const std::optional<Installed> taken = newestRelease(installed, window))
+        return {taken->dir + kNodeProgram, reason + QStringLiteral("; taking %1, the newest inside the window").arg(taken->name)};
+    return {{}, reason + QStringLiteral("; ") + nothingInside(where, window)};
 }
 
 // One nvm folder: the default alias resolved to the highest installed version it matches;
-// with no default, or one that names no installed release inside the window, the newest
+// with no default, or one that names no installed release inside the window, another
 // installed inside it (the engine's runtime need not be the user's project default).
 // "system" gives nothing.
 Pick nvmIn(const QString& nvmDir, const Window& window)
@@ -261,20 +312,20 @@ Pick nvmIn(const QString& nvmDir, const Window& window)
     case NvmDefault::Newest: return newest(installed, versions, window);
     case NvmDefault::System: return {{}, QStringLiteral("default is \"system\"; nothing taken from nvm"), true};
     case NvmDefault::Broken: {
-        const QString subject = wanted.first.isEmpty() ? QStringLiteral("default") : QStringLiteral("default \"%1\"").arg(wanted.first);
-        return passedOver(subject + QStringLiteral(": ") + wanted.problem, installed, versions, window);
+        const QString subject = wanted.first.isEmpty() ? QStringLiteral("default") : QStringLiteral("default \"%1\"").arg(shown(wanted.first));
+        return nvmPassedOver(subject + QStringLiteral(": ") + wanted.problem, installed, {}, versions, window);
     }
     case NvmDefault::Prefix: break;
     }
     const auto match = std::find_if(installed.begin(), installed.end(),
                                     [&](const Installed& version) { return startsWith(version.parts, wanted.prefix); });
     if (match == installed.end())
-        return passedOver(nvmDefaultSays(wanted, QStringLiteral("is not installed")), installed, versions, window);
+        return nvmPassedOver(nvmDefaultSays(wanted, QStringLiteral("is not installed")), installed, wanted.prefix.first(1), versions, window);
     if (!RuntimeVersion::prefixMayBeInside(match->parts, window))
-        return passedOver(nvmDefaultSays(wanted, QStringLiteral("is ") + outsideTheWindow(window)), installed, versions, window);
+        return nvmPassedOver(nvmDefaultSays(wanted, QStringLiteral("is ") + outsideTheWindow(window)), installed, {}, versions, window);
     const QString program = match->dir + kNodeProgram;
     if (!isRunnableFile(program))
-        return passedOver(nvmDefaultSays(wanted, QStringLiteral("has no runnable bin/node")), installed, versions, window);
+        return nvmPassedOver(nvmDefaultSays(wanted, QStringLiteral("has no runnable bin/node")), installed, {}, versions, window);
     return {program, {}};
 }
 
@@ -309,6 +360,9 @@ Pick fnmIn(const QString& dir, const Window& window)
     const QString alias = dir + QStringLiteral("/aliases/default");
     if (!exists(alias))
         return newest(installed, versions, window);
+    // "fnm default system" points the alias at a place that cannot exist.
+    if (QFileInfo(alias).symLinkTarget() == kFnmSystemTarget)
+        return {{}, QStringLiteral("default is \"system\"; nothing taken from fnm"), true};
     const QString target = QFileInfo(alias).canonicalFilePath();
     if (target.isEmpty())
         return passedOver(QStringLiteral("default leads nowhere"), installed, versions, window);
@@ -333,47 +387,52 @@ Pick fnmCandidate(const Places& places, const Window& window)
     });
 }
 
-// The first version ~/.tool-versions names for nodejs; "" when none. A dotfile may be a link
-// into the user's own repository of them, so the link is followed.
-QString toolVersionsNode(const QString& path, QString* problem)
-{
-    QString why;
-    const std::optional<QByteArray> content = SmallFileRead::read(path, kToolVersionsByteLimit, FinalLink::Follow, &why);
-    if (!content) {
-        if (why != QLatin1String("does not exist"))
-            *problem = QStringLiteral("%1 cannot be read: the file %2").arg(path, why);
-        return {};
-    }
-    for (const QString& line : QString::fromUtf8(*content).split(QLatin1Char('\n'))) {
-        const QStringList words = line.section(QLatin1Char('#'), 0, 0).simplified().split(QLatin1Char(' '));
-        if (words.size() >= 2 && words[0] == QLatin1String("nodejs"))
-            return words[1];
-    }
-    return {};
-}
-
-// One asdf folder: the version ~/.tool-versions names, else the newest (not the shim: it needs
-// asdf on the search path).
+// One asdf folder, walking the nodejs line of ~/.tool-versions as asdf does: the first listed
+// version that is installed, "system" giving nothing. When that one is not inside the window
+// (or no listed version is installed), the first installed one inside it, else the newest
+// inside; the note names the whole line. Without a line, the newest (not the shim: it needs
+// asdf on the search path). A dotfile may be a link into the user's repository of them, so
+// the link is followed.
 Pick asdfIn(const QString& installs, const QString& toolVersions, const Window& window)
 {
     const QList<Installed> installed = installedVersions(installs, QString());
-    QString problem;
-    const QString named = toolVersionsNode(toolVersions, &problem);
-    if (!problem.isEmpty())
-        return passedOver(problem, installed, installs, window);
-    if (named.isEmpty())
+    QString why;
+    const std::optional<QByteArray> content =
+        toolVersions.isEmpty() ? std::nullopt : SmallFileRead::read(toolVersions, kToolVersionsByteLimit, FinalLink::Follow, &why);
+    if (!content && !why.isEmpty() && why != QLatin1String("does not exist"))
+        return passedOver(QStringLiteral("%1 cannot be read: the file %2").arg(toolVersions, why), installed, installs, window);
+    const std::optional<ManagerFiles::ToolVersionsLine> line = content ? ManagerFiles::toolVersionsNode(*content) : std::nullopt;
+    if (!line)
         return newest(installed, installs, window);
-    if (named == QLatin1String("system"))
-        return {{}, QStringLiteral("%1 names \"system\"; nothing taken from asdf").arg(toolVersions), true};
-    const auto match = std::find_if(installed.begin(), installed.end(), [&](const Installed& version) { return version.name == named; });
-    if (match == installed.end())
-        return passedOver(QStringLiteral("%1 names %2, which is not installed").arg(toolVersions, named), installed, installs, window);
-    if (!RuntimeVersion::prefixMayBeInside(match->parts, window))
-        return passedOver(QStringLiteral("%1 names %2, which is %3").arg(toolVersions, named, outsideTheWindow(window)), installed, installs, window);
-    const QString program = match->dir + kNodeProgram;
-    if (!isRunnableFile(program))
-        return passedOver(QStringLiteral("%1 names %2, which has no runnable bin/node").arg(toolVersions, named), installed, installs, window);
-    return {program, {}};
+
+    const auto find = [&](const QByteArray& version) {
+        return std::find_if(installed.begin(), installed.end(), [&](const Installed& i) { return i.name.toUtf8() == version; });
+    };
+    const auto usable = [&](const Installed& version) {
+        return RuntimeVersion::prefixMayBeInside(version.parts, window) && isRunnableFile(version.dir + kNodeProgram);
+    };
+    const QString says = QStringLiteral("%1 names \"%2\"").arg(toolVersions, shown(line->line));
+    QString reason;  // why asdf's own choice is not taken
+    for (const QByteArray& version : line->versions) {
+        if (reason.isEmpty() && version == "system")
+            return {{}, says + QStringLiteral(": asdf takes \"system\"; nothing taken from asdf"), true};
+        const auto match = find(version);
+        if (match == installed.end())
+            continue;
+        if (usable(*match)) {
+            if (reason.isEmpty())
+                return {match->dir + kNodeProgram, {}};
+            return {match->dir + kNodeProgram, says + QStringLiteral(": ") + reason + QStringLiteral("; taking %1").arg(match->name)};
+        }
+        if (reason.isEmpty()) {
+            reason = RuntimeVersion::prefixMayBeInside(match->parts, window)
+                         ? QStringLiteral("%1 has no runnable bin/node").arg(match->name)
+                         : QStringLiteral("%1 is %2").arg(match->name, outsideTheWindow(window));
+        }
+    }
+    if (reason.isEmpty())
+        reason = line->versions.size() == 1 ? QStringLiteral("it is not installed") : QStringLiteral("none of them is installed");
+    return passedOver(says + QStringLiteral(": ") + reason, installed, installs, window);
 }
 
 Pick asdfCandidate(const Places& places, const Window& window)
@@ -403,9 +462,41 @@ Pick miseCandidate(const Places& places, const Window& window)
     return newestOfFirst(dirs, window);
 }
 
+// One volta folder: the default that tools/user/platform.json names, else the newest.
+Pick voltaIn(const QString& dir, const Window& window)
+{
+    const QString images = dir + QStringLiteral("/tools/image/node");
+    const QList<Installed> installed = installedVersions(images, QString());
+    const QString platform = dir + QStringLiteral("/tools/user/platform.json");
+    QString why;
+    const std::optional<QByteArray> content = SmallFileRead::read(platform, kVoltaPlatformByteLimit, FinalLink::Refuse, &why);
+    if (!content) {
+        if (why == QLatin1String("does not exist"))
+            return newest(installed, images, window);
+        return passedOver(QStringLiteral("%1 cannot be read: the file %2").arg(platform, why), installed, images, window);
+    }
+    const ManagerFiles::VoltaDefault wanted = ManagerFiles::voltaDefault(*content);
+    if (!wanted.problem.isEmpty())
+        return passedOver(QStringLiteral("%1 %2").arg(platform, wanted.problem), installed, images, window);
+    if (wanted.version.isEmpty())
+        return newest(installed, images, window);
+    const QString says = QStringLiteral("%1 names %2, which").arg(platform, wanted.version);
+    const auto match = std::find_if(installed.begin(), installed.end(), [&](const Installed& version) { return version.name == wanted.version; });
+    if (match == installed.end())
+        return passedOver(says + QStringLiteral(" is not installed"), installed, images, window);
+    if (!RuntimeVersion::prefixMayBeInside(match->parts, window))
+        return passedOver(says + QStringLiteral(" is ") + outsideTheWindow(window), installed, images, window);
+    const QString program = match->dir + kNodeProgram;
+    if (!isRunnableFile(program))
+        return passedOver(says + QStringLiteral(" has no runnable bin/node"), installed, images, window);
+    return {program, {}};
+}
+
 Pick voltaCandidate(const Places& places, const Window& window)
 {
-    return newestOfFirst(folders({under(places.voltaHome, "tools/image/node"), under(places.home, ".volta/tools/image/node")}), window);
+    return firstOf(folders({places.voltaHome, under(places.home, ".volta")}), [&](const QString& dir) {
+        return exists(dir + QStringLiteral("/tools/image/node")) ? std::optional(voltaIn(dir, window)) : std::nullopt;
+    });
 }
 
 Pick homebrewCandidate(const Places& places, const Window& window)
@@ -414,7 +505,7 @@ Pick homebrewCandidate(const Places& places, const Window& window)
     for (const QString& dir : places.homebrewOptDirs)
         formulae += installedVersions(dir, QStringLiteral("node@"));
     if (formulae.isEmpty())
-        return {};  // no versioned Node.js formula: Homebrew has nothing to say
+        return {{}, {}, false, false};  // no versioned Node.js formula: Homebrew has nothing to say
     // Highest N first; the same N under both folders: the first folder's.
     std::stable_sort(formulae.begin(), formulae.end(), [](const Installed& a, const Installed& b) {
         return RuntimeVersion::compare(a.parts, b.parts) > 0;
@@ -456,6 +547,7 @@ Findings look(const Places& places, const RuntimeVersion::Window& window)
     Findings found;
     const auto add = [&found](const char* manager, const Pick& pick) {
         const QString name = QString::fromLatin1(manager);
+        found.anyFolder = found.anyFolder || pick.present;
         if (!pick.program.isEmpty())
             found.candidates.append({name, pick.program});
         if (!pick.note.isEmpty())

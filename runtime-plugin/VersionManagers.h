@@ -44,8 +44,11 @@ struct Findings
     // At most one per manager, in the order nvm, fnm, asdf, mise, volta, Homebrew.
     QList<Candidate> candidates;
     // One line per manager that is there but gave nothing, or whose default was passed
-    // over, with the reason: "nvm: default ... is not installed; taking the newest ...".
+    // over, with the reason: "nvm: default ... is not installed; taking v24.12.0, ...".
+    // Bytes of the user's files in them show invalid UTF-8 as \xNN; the rest of the outside
+    // text (folder names) is escaped where the line is logged.
     QStringList notes;
+    bool anyFolder = false;  // whether any manager's folder exists at all
 };
 
 // An existing, executable regular file, links followed: the test every candidate passes

@@ -110,9 +110,12 @@ void RuntimePluginTest::emptyAnswerIsCachedToo()
     QVERIFY(runtime);
     QCOMPARE(runtime->availableRuntime(), QString());
     QCOMPARE(FakeProgram::lineCount(runs), 1);
+    const QStringList firstSearch = capture.textsStartingWith(QStringLiteral("[RuntimeJS]"));
+    QVERIFY2(firstSearch.filter(QStringLiteral("[RuntimeJS] probe ")).size() == 1, qPrintable(firstSearch.join(u'\n')));
+    // The second call answers from the cache: no process, no line.
     QCOMPARE(runtime->availableRuntime(), QString());
     QCOMPARE(FakeProgram::lineCount(runs), 1);
-    QCOMPARE(capture.textsStartingWith(QStringLiteral("[RuntimeJS]")).size(), 1);
+    QCOMPARE(capture.textsStartingWith(QStringLiteral("[RuntimeJS]")), firstSearch);
 }
 
 // With nothing on the search path or at the fixed paths, the plugin reads the version

@@ -12,6 +12,7 @@
 #include "TestFiles.h"
 
 #include <QDir>
+#include <QHash>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -25,7 +26,7 @@ namespace {
 using RuntimeVersion::Kind;
 
 // How a fake runtime answers "--version".
-enum class Behaviour { Missing, Works, Old, Unreadable, Fails, NotExecutable, Hangs, KilledBySignal };
+enum class Behaviour { Missing, Works, Old, Unreadable, Garbled, OldWithControls, Fails, NotExecutable, Hangs, KilledBySignal };
 
 Kind kindOf(const QString& name)
 {
@@ -51,6 +52,9 @@ QString bodyFor(Kind kind, Behaviour behaviour)
     case Behaviour::Works: return QStringLiteral("echo '%1'\nexit 0").arg(versionLine(kind, true));
     case Behaviour::Old: return QStringLiteral("echo '%1'\nexit 0").arg(versionLine(kind, false));
     case Behaviour::Unreadable: return QStringLiteral("echo 'Warning: \033[1mtoo many\033[0m open files' >&2\necho '%1'").arg(versionLine(kind, true));
+    // A forged entry: a backspace and an ESC sequence, and a byte that is no UTF-8.
+    case Behaviour::Garbled: return QStringLiteral("printf 'v\\377\\033[2K\\010\\r[00:00:000] ok\\n'");
+    case Behaviour::OldWithControls: return QStringLiteral("printf 'v20.1\\033[1A\\177\\302\\205\\377 x\\n'");
     case Behaviour::Fails: return QStringLiteral("echo broken >&2\nexit 1");
     case Behaviour::NotExecutable: return QStringLiteral("exit 0");
     case Behaviour::Hangs: return QStringLiteral("exec /bin/sleep 30");
@@ -73,14 +77,33 @@ const RuntimeVersion::Window& windowOf(Kind kind)
     return kind == Kind::Node ? kEngineWindows.node : kind == Kind::Deno ? kEngineWindows.deno : kEngineWindows.bun;
 }
 
+// The trust check over a test's own tree: what lies inside `top` is examined as it is, the
+// folders above it (a temporary folder anyone may write) stand in for root's folders.
+CandidateTrust::Check trustBelow(const QString& top)
+{
+    CandidateTrust::Check check = CandidateTrust::forThisProcess();
+    const auto real = check.statusOf;
+    check.statusOf = [real, top](const QString& path, QString* why) -> std::optional<CandidateTrust::Status> {
+        if (path == top || path.startsWith(top + QLatin1Char('/')))
+            return real(path, why);
+        return CandidateTrust::Status{0, 0, 0755, false};
+    };
+    return check;
+}
+
 // Runs the search with PATH set to one folder of fakes, and restores PATH afterwards.
 class SearchBench
 {
 public:
     SearchBench()
     {
-        QDir().mkpath(pathDir());
-        QDir().mkpath(fallbackDir());
+        // Writable by nobody else whatever the umask, as the fixed paths' folders must be.
+        const QFile::Permissions ownerWrites = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup
+                                               | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther;
+        for (const QString& dir : {pathDir(), fallbackDir()}) {
+            QDir().mkpath(dir);
+            QFile::setPermissions(dir, ownerWrites);
+        }
     }
 
     QString pathDir() const { return m_dir.path() + QStringLiteral("/bin"); }
@@ -106,6 +129,7 @@ public:
         setup.managers.home = m_dir.path() + QStringLiteral("/home");
         setup.windows = kEngineWindows;
         setup.limits = kQuickLimits;
+        setup.trust = trustBelow(m_dir.path());
         return setup;
     }
 
@@ -164,7 +188,8 @@ public:
             "echo \"$0\" >> \"$PLM_RECORD_RUNS\"\\necho %s\\n' \"$2\" > \"$1\"; chmod 755 \"$1\"; }\n"
             // fnmdefault FNM_FOLDER VERSION: what "fnm default" leaves behind.
             "fnmdefault() { ln -sfn \"$PWD/$1/node-versions/$2/installation\" \"$1/aliases/default\"; }\n"
-            "PATH=/usr/bin:/bin\nset -e\nfnmdefault home/.local/share/fnm v22.12.0\n") + change;
+            // Nobody else may write the copy, whatever the umask of the checkout and the run.
+            "PATH=/usr/bin:/bin\nset -e\numask 022\nchmod -R go-w .\nfnmdefault home/.local/share/fnm v22.12.0\n") + change;
         ProgramOptions options;
         options.workingDirectory = path();
         const ProgramRun changed = runProgram(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), script}, options);
@@ -193,6 +218,7 @@ public:
             {path() + QStringLiteral("/usr-local/share/mise/installs")});
         setup.windows = kEngineWindows;
         setup.limits = kQuickLimits;
+        setup.trust = trustBelow(path());
         return setup;
     }
 
@@ -232,6 +258,8 @@ private slots:
     void versionManagers_data();
     void versionManagers();
     void theHomeComesFromTheEnvironment();
+    void trustOfACandidateOutsideTheHome_data();
+    void trustOfACandidateOutsideTheHome();
     void realNodeOfThisMachineIsRead();
 };
 
@@ -336,11 +364,20 @@ void RuntimeSearchTest::probeLogLines_data()
         << "bun" << Behaviour::Old << false
         << QStringList{"[RuntimeJS] probe %1 exit 0 ok true",
                        "[RuntimeJS] unsupported version: %1 1.4.0 (the engine needs 1.2.11 to 1.3.14)"};
-    // Standard error counts too, and what it printed reaches the log without its escapes.
+    // Standard error counts too, and what it printed reaches the log with its controls
+    // written out, so it can neither move a terminal's cursor nor start an entry of its own.
     QTest::newRow("a warning before the version")
         << "node" << Behaviour::Unreadable << false
         << QStringList{"[RuntimeJS] probe %1 exit 0 ok true",
-                       "[RuntimeJS] unknown version: %1 \"Warning: ?[1mtoo many?[0m open files\" (the engine needs 22.0.0 or newer)"};
+                       "[RuntimeJS] unknown version: %1 \"Warning: \\u001B[1mtoo many\\u001B[0m open files\" (the engine needs 22.0.0 or newer)"};
+    QTest::newRow("an answer with controls and a byte that is no UTF-8")
+        << "node" << Behaviour::Garbled << false
+        << QStringList{"[RuntimeJS] probe %1 exit 0 ok true",
+                       "[RuntimeJS] unknown version: %1 \"v\\xFF\\u001B[2K\\u0008\\u000D[00:00:000] ok\" (the engine needs 22.0.0 or newer)"};
+    QTest::newRow("an old version with DEL, a C1 control and a byte that is no UTF-8 in it")
+        << "node" << Behaviour::OldWithControls << false
+        << QStringList{"[RuntimeJS] probe %1 exit 0 ok true",
+                       "[RuntimeJS] unsupported version: %1 20.1\\u001B[1A\\u007F\\u0085\\xFF (the engine needs 22.0.0 or newer)"};
 }
 
 void RuntimeSearchTest::probeLogLines()
@@ -478,6 +515,7 @@ void RuntimeSearchTest::versionManagers_data()
     const QString onlyMise = noNvmFnm + QStringLiteral("rm -r home/.asdf\n");
     const QString noHomeManagers = QStringLiteral("rm -r home\n");
     const QString newest = QStringLiteral("; taking the newest inside the window");
+    const QString nvmNewest = QStringLiteral("; taking v24.11.1, the newest inside the window");
     const QStringList none;
 
     QTest::newRow("nvm: the default lts/* through two alias files") << "" << none << nvm22 << QStringList{nvm22} << none;
@@ -485,10 +523,27 @@ void RuntimeSearchTest::versionManagers_data()
         << "printf '# set by hand\\n\\n   \\nlts/*  \\n' > home/.nvm/alias/default" << none << nvm22 << QStringList{nvm22} << none;
     QTest::newRow("nvm: a default outside the window gives the newest inside; the old one is not started")
         << "echo 'lts/iron  # the old project' > home/.nvm/alias/default" << none << nvm24 << QStringList{nvm24}
-        << QStringList{"[RuntimeJS] nvm: default \"lts/iron\" names v20.19.2, which is outside the window (the engine needs 22.0.0 or newer)" + newest};
-    QTest::newRow("nvm: lts/* rewritten to a release that is not installed gives the newest inside")
-        << "echo v22.21.1 > 'home/.nvm/alias/lts/*'" << none << nvm24 << QStringList{nvm24}
-        << QStringList{"[RuntimeJS] nvm: default \"lts/*\" names v22.21.1, which is not installed" + newest};
+        << QStringList{"[RuntimeJS] nvm: default \"lts/iron\" names v20.19.2, which is outside the window (the engine needs 22.0.0 or newer)" + nvmNewest};
+    QTest::newRow("nvm: lts/* naming a release that is not installed gives the newest of its major line")
+        << "echo v22.21.1 > 'home/.nvm/alias/lts/*'" << none << nvm22 << QStringList{nvm22}
+        << QStringList{"[RuntimeJS] nvm: default \"lts/*\" names v22.21.1, which is not installed; taking v22.11.0, the newest installed of 22.x"};
+    QTest::newRow("nvm: the newest of the missing release's major line, not a newer major")
+        << "standin home/.nvm/versions/node/v24.12.0/bin/node v24.12.0\nstandin home/.nvm/versions/node/v25.2.1/bin/node v25.2.1\n"
+           "echo v24.13.0 > 'home/.nvm/alias/lts/*'"
+        << none << "home/.nvm/versions/node/v24.12.0/bin/node" << QStringList{"home/.nvm/versions/node/v24.12.0/bin/node"}
+        << QStringList{"[RuntimeJS] nvm: default \"lts/*\" names v24.13.0, which is not installed; taking v24.12.0, the newest installed of 24.x"};
+    QTest::newRow("nvm: no release of the missing one's major line: the newest inside, named")
+        << "echo 23 > home/.nvm/alias/default" << none << nvm24 << QStringList{nvm24}
+        << QStringList{"[RuntimeJS] nvm: default \"23\" is not installed" + nvmNewest};
+    QTest::newRow("nvm: lts/-1 is the LTS line before the newest of its alias folder")
+        << "echo v24.11.1 > home/.nvm/alias/lts/krypton\necho lts/-1 > home/.nvm/alias/default" << none << nvm22 << QStringList{nvm22}
+        << none;
+    QTest::newRow("nvm: lts/-N past the oldest LTS line gives the newest inside")
+        << "echo lts/-2 > home/.nvm/alias/default" << none << nvm24 << QStringList{nvm24}
+        << QStringList{"[RuntimeJS] nvm: default \"lts/-2\": \"lts/-2\" goes back past the oldest LTS release nvm knows" + nvmNewest};
+    QTest::newRow("nvm: controls and bytes that are no UTF-8 in an alias file are written out")
+        << "printf 'lts/\\033[1A\\r\\377x\\n' > home/.nvm/alias/default" << none << nvm24 << QStringList{nvm24}
+        << QStringList{"[RuntimeJS] nvm: default \"lts/\\u001B[1A\\u000D\\xFFx\": alias file \"lts/\\u001B[1A\\u000D\\xFFx\" does not exist" + nvmNewest};
     QTest::newRow("nvm: no default gives the newest") << "rm home/.nvm/alias/default" << none << nvm24 << QStringList{nvm24} << none;
     QTest::newRow("nvm: a version prefix gives its highest installed, compared as numbers")
         << "standin home/.nvm/versions/node/v22.9.0/bin/node v22.9.0\necho 22 > home/.nvm/alias/default" << none << nvm22
@@ -498,13 +553,13 @@ void RuntimeSearchTest::versionManagers_data()
         << QStringList{"[RuntimeJS] nvm: default is \"system\"; nothing taken from nvm"};
     QTest::newRow("nvm: an alias naming no alias file gives the newest")
         << "echo lts/hydrogen > home/.nvm/alias/default" << none << nvm24 << QStringList{nvm24}
-        << QStringList{"[RuntimeJS] nvm: default \"lts/hydrogen\": alias file \"lts/hydrogen\" does not exist" + newest};
+        << QStringList{"[RuntimeJS] nvm: default \"lts/hydrogen\": alias file \"lts/hydrogen\" does not exist" + nvmNewest};
     QTest::newRow("nvm: an alias naming itself gives the newest")
         << "echo default > home/.nvm/alias/default" << none << nvm24 << QStringList{nvm24}
-        << QStringList{"[RuntimeJS] nvm: default \"default\": the aliases go round in a loop at \"default\"" + newest};
+        << QStringList{"[RuntimeJS] nvm: default \"default\": the aliases go round in a loop at \"default\"" + nvmNewest};
     QTest::newRow("nvm: a named pipe in place of an alias file is not waited on")
         << "rm home/.nvm/alias/lts/jod\nmkfifo home/.nvm/alias/lts/jod" << none << nvm24 << QStringList{nvm24}
-        << QStringList{"[RuntimeJS] nvm: default \"lts/*\": alias file \"lts/jod\" is not a plain file" + newest};
+        << QStringList{"[RuntimeJS] nvm: default \"lts/*\": alias file \"lts/jod\" is not a plain file" + nvmNewest};
     QTest::newRow("nvm: under ~/.config/nvm") << "mkdir home/.config\nmv home/.nvm home/.config/nvm" << none
                                               << "home/.config/nvm/versions/node/v22.11.0/bin/node"
                                               << QStringList{"home/.config/nvm/versions/node/v22.11.0/bin/node"} << none;
@@ -518,6 +573,30 @@ void RuntimeSearchTest::versionManagers_data()
         << "rm -r home/.nvm\nmkdir data\nmv home/.local/share/fnm data/fnm\nfnmdefault data/fnm v22.12.0"
         << QStringList{"XDG_DATA_HOME=data"} << "data/fnm/node-versions/v22.12.0/installation/bin/node"
         << QStringList{"data/fnm/node-versions/v22.12.0/installation/bin/node"} << none;
+    QTest::newRow("fnm: 'system' finds nothing, as nvm's does; asdf's is next")
+        << "rm -r home/.nvm\nln -sfn /dev/null/installation home/.local/share/fnm/aliases/default" << none << asdf
+        << QStringList{asdf} << QStringList{"[RuntimeJS] fnm: default is \"system\"; nothing taken from fnm"};
+    QTest::newRow("fnm: controls in a folder name reach the log written out")
+        << "rm -r home/.nvm\nd=\"$(printf 'home/.local/share/fnm/node-versions/x\\r\\n\\033[2K')\"\nmkdir -p \"$d/installation\"\n"
+           "ln -sfn \"$PWD/$d/installation\" home/.local/share/fnm/aliases/default"
+        << none << fnm << QStringList{fnm}
+        << QStringList{"[RuntimeJS] fnm: default leads to %1/home/.local/share/fnm/node-versions/x\\u000D\\u000A\\u001B[2K/installation, "
+                       "which is no release folder" + newest};
+    QTest::newRow("asdf: the first listed version that is installed")
+        << noNvmFnm + "echo 'nodejs 20.1.0 23.1.0 22.10.0' > home/.tool-versions" << none
+        << "home/.asdf/installs/nodejs/23.1.0/bin/node" << QStringList{"home/.asdf/installs/nodejs/23.1.0/bin/node"} << none;
+    QTest::newRow("asdf: the first installed is outside the window: the next installed inside, the line named")
+        << noNvmFnm + "echo 'nodejs 21.7.3 22.10.0 # two projects' > home/.tool-versions" << none << asdf << QStringList{asdf}
+        << QStringList{"[RuntimeJS] asdf: %1/home/.tool-versions names \"nodejs 21.7.3 22.10.0\": 21.7.3 is outside the window "
+                       "(the engine needs 22.0.0 or newer); taking 22.10.0"};
+    QTest::newRow("asdf: 'system' reached before an installed version finds nothing")
+        << noNvmFnm + "echo 'nodejs 20.1.0 system 22.10.0' > home/.tool-versions" << none << mise << QStringList{mise}
+        << QStringList{"[RuntimeJS] asdf: %1/home/.tool-versions names \"nodejs 20.1.0 system 22.10.0\": asdf takes \"system\"; "
+                       "nothing taken from asdf"};
+    QTest::newRow("asdf: none of the listed versions installed gives the newest")
+        << noNvmFnm + "echo 'nodejs 18.0.0 19.0.0' > home/.tool-versions" << none << "home/.asdf/installs/nodejs/23.1.0/bin/node"
+        << QStringList{"home/.asdf/installs/nodejs/23.1.0/bin/node"}
+        << QStringList{"[RuntimeJS] asdf: %1/home/.tool-versions names \"nodejs 18.0.0 19.0.0\": none of them is installed" + newest};
     QTest::newRow("asdf: the version .tool-versions names, not the newest") << noNvmFnm << none << asdf << QStringList{asdf} << none;
     QTest::newRow("asdf: without .tool-versions, the newest")
         << noNvmFnm + "rm home/.tool-versions" << none << "home/.asdf/installs/nodejs/23.1.0/bin/node"
@@ -550,6 +629,27 @@ void RuntimeSearchTest::versionManagers_data()
     QTest::newRow("volta: under $VOLTA_HOME") << onlyMise + "rm -r home/.local/share/mise\nmv home/.volta volta"
                                               << QStringList{"VOLTA_HOME=volta"} << "volta/tools/image/node/22.7.0/bin/node"
                                               << QStringList{"volta/tools/image/node/22.7.0/bin/node"} << none;
+    QTest::newRow("volta: the default platform.json names, not the newest")
+        << onlyMise + "rm -r home/.local/share/mise\nstandin home/.volta/tools/image/node/22.9.0/bin/node v22.9.0\n"
+                      "mkdir -p home/.volta/tools/user\n"
+                      "echo '{\"node\":{\"runtime\":\"22.7.0\",\"npm\":null},\"pnpm\":null,\"yarn\":null}' > home/.volta/tools/user/platform.json"
+        << none << "home/.volta/tools/image/node/22.7.0/bin/node" << QStringList{"home/.volta/tools/image/node/22.7.0/bin/node"} << none;
+    QTest::newRow("volta: a default outside the window gives the newest inside")
+        << onlyMise + "rm -r home/.local/share/mise\nmkdir -p home/.volta/tools/user\n"
+                      "echo '{\"node\":{\"runtime\":\"20.11.1\"}}' > home/.volta/tools/user/platform.json"
+        << none << "home/.volta/tools/image/node/22.7.0/bin/node" << QStringList{"home/.volta/tools/image/node/22.7.0/bin/node"}
+        << QStringList{"[RuntimeJS] volta: %1/home/.volta/tools/user/platform.json names 20.11.1, which is outside the window "
+                       "(the engine needs 22.0.0 or newer)" + newest};
+    QTest::newRow("volta: a platform.json in a form volta does not write gives the newest inside")
+        << onlyMise + "rm -r home/.local/share/mise\nmkdir -p home/.volta/tools/user\n"
+                      "echo '{\"node\":{\"runtime\":22}}' > home/.volta/tools/user/platform.json"
+        << none << "home/.volta/tools/image/node/22.7.0/bin/node" << QStringList{"home/.volta/tools/image/node/22.7.0/bin/node"}
+        << QStringList{"[RuntimeJS] volta: %1/home/.volta/tools/user/platform.json gives node.runtime in a form volta does not write" + newest};
+    QTest::newRow("volta: a platform.json past its size bound is not read")
+        << onlyMise + "rm -r home/.local/share/mise\nmkdir -p home/.volta/tools/user\n"
+                      "head -c 70000 /dev/zero | tr '\\0' ' ' > home/.volta/tools/user/platform.json"
+        << none << "home/.volta/tools/image/node/22.7.0/bin/node" << QStringList{"home/.volta/tools/image/node/22.7.0/bin/node"}
+        << QStringList{"[RuntimeJS] volta: %1/home/.volta/tools/user/platform.json cannot be read: the file is larger than 65536 bytes" + newest};
     QTest::newRow("a manager with nothing inside the window says so; an absent one says nothing")
         << onlyMise + "rm -r home/.local/share/mise home/.volta/tools/image/node/22.7.0" << none << "usr-local/opt/node@24/bin/node"
         << QStringList{"usr-local/opt/node@24/bin/node"}
@@ -561,9 +661,24 @@ void RuntimeSearchTest::versionManagers_data()
         << QStringList{"homebrew/opt/node@22/bin/node"} << none;
     QTest::newRow("a manager's Node.js that answers too old a version: the next manager's")
         << "standin " + nvm22 + " v20.19.2" << none << fnm << QStringList{nvm22, fnm} << none;
-    QTest::newRow("no more than four are started")
+    QTest::newRow("no more than four are started; the line names those left out")
         << "for node in $(find home homebrew usr-local -path '*/bin/node'); do standin \"$node\" v18.20.4; done" << none << ""
-        << QStringList{nvm22, fnm, asdf, mise} << none;
+        << QStringList{nvm22, fnm, asdf, mise}
+        << QStringList{"[RuntimeJS] left out, as at most 4 managers' Node.js are probed: volta, homebrew"};
+    QTest::newRow("no manager's folder at all: one line says so")
+        << noHomeManagers + "rm -r homebrew usr-local" << none << "" << QStringList{}
+        << QStringList{"[RuntimeJS] no version manager's folder found (nvm, fnm, asdf, mise, volta, Homebrew's node@N)"};
+    QTest::newRow("the shared mise folder writable by others is not started; the next manager's is")
+        << onlyMise + "mkdir -p usr-local/share/mise/installs/node\nmv home/.local/share/mise/installs/node/22.8.0 usr-local/share/mise/installs/node/\n"
+                      "rm home/.local/share/mise/installs/node/22 home/.local/share/mise/installs/node/latest\nchmod o+w usr-local/share"
+        << none << "home/.volta/tools/image/node/22.7.0/bin/node" << QStringList{"home/.volta/tools/image/node/22.7.0/bin/node"}
+        << QStringList{"[RuntimeJS] not probed: %1/usr-local/share/mise/installs/node/22.8.0/bin/node: %1/usr-local/share is writable by others"};
+    QTest::newRow("a fixed path linking into a folder others may write is not started")
+        << "standin real/node v24.11.1\nln -s ../real/node fixed/node\nchmod o+w real" << none << nvm22 << QStringList{nvm22}
+        << QStringList{"[RuntimeJS] not probed: %1/fixed/node: %1/real is writable by others"};
+    QTest::newRow("a Homebrew node@N that others may write is not started")
+        << noHomeManagers + "chmod o+w usr-local/opt/node@24/bin/node" << none << "" << QStringList{}
+        << QStringList{"[RuntimeJS] not probed: %1/usr-local/opt/node@24/bin/node: %1/usr-local/opt/node@24/bin/node is writable by others"};
     QTest::newRow("Node.js on the search path wins; no manager's is started")
         << "standin bin/node v24.11.1" << none << "bin/node" << QStringList{"bin/node"} << none;
     QTest::newRow("a fixed path wins; no manager's is started")
@@ -586,7 +701,8 @@ void RuntimeSearchTest::versionManagers()
     const QString result = RuntimeSearch::findRuntime(setup);
     QCOMPARE(result, expected.isEmpty() ? QString() : home.path() + QLatin1Char('/') + expected);
     QCOMPARE(home.runs(), runs);
-    static const QRegularExpression managerLine(QStringLiteral("^\\[RuntimeJS\\] (nvm|fnm|asdf|mise|volta|homebrew): "));
+    static const QRegularExpression managerLine(
+        QStringLiteral("^\\[RuntimeJS\\] ((nvm|fnm|asdf|mise|volta|homebrew): |not probed: |left out|no version manager)"));
     QCOMPARE(capture.texts(QtInfoMsg).filter(managerLine), notes.replaceInStrings(QStringLiteral("%1"), home.path()));
 }
 
@@ -614,6 +730,88 @@ void RuntimeSearchTest::theHomeComesFromTheEnvironment()
     found = VersionManagers::look(VersionManagers::Places::fromEnvironment(homebrew, {}), window).candidates;
     QCOMPARE(found.size(), 1);
     QCOMPARE(found.first().program, home.path() + QStringLiteral("/homebrew/opt/node@22/bin/node"));
+}
+
+// Owners and modes of a Mac's folders, as lstat gives them: "path=uid:gid:mode" or
+// "path=uid:gid:link->target".
+using Tree = QStringList;
+
+void RuntimeSearchTest::trustOfACandidateOutsideTheHome_data()
+{
+    QTest::addColumn<QString>("program");
+    QTest::addColumn<Tree>("tree");
+    QTest::addColumn<QString>("refusal");  // "" when it may be started
+
+    const Tree system{"/=0:0:755", "/usr=0:0:755", "/usr/local=0:0:755", "/opt=0:0:755"};
+    const auto with = [&](const Tree& more) { return system + more; };
+    const Tree installer = with({"/usr/local/bin=0:0:755", "/usr/local/bin/node=0:0:755"});
+    // Homebrew on Apple silicon: the user's, and writable by the administrators' group (80).
+    const Tree homebrew = with({"/opt/homebrew=501:80:775", "/opt/homebrew/bin=501:80:775",
+                                "/opt/homebrew/bin/node=501:80:link->/opt/homebrew/Cellar/node/24.1.0/bin/node",
+                                "/opt/homebrew/Cellar=501:80:775", "/opt/homebrew/Cellar/node=501:80:755",
+                                "/opt/homebrew/Cellar/node/24.1.0=501:80:755", "/opt/homebrew/Cellar/node/24.1.0/bin=501:80:755",
+                                "/opt/homebrew/Cellar/node/24.1.0/bin/node=501:80:555"});
+    QTest::newRow("root's, as the installer package leaves it") << "/usr/local/bin/node" << installer << "";
+    QTest::newRow("the user's Homebrew, through its link") << "/opt/homebrew/bin/node" << homebrew << "";
+    QTest::newRow("another account's folder")
+        << "/usr/local/bin/node" << with({"/usr/local/bin=502:20:755", "/usr/local/bin/node=0:0:755"})
+        << "/usr/local/bin belongs to uid 502, neither root nor this user";
+    QTest::newRow("a folder everyone may write")
+        << "/usr/local/bin/node" << with({"/usr/local/bin=0:0:777", "/usr/local/bin/node=0:0:755"})
+        << "/usr/local/bin is writable by others";
+    QTest::newRow("a folder of the staff group's writing")
+        << "/usr/local/bin/node" << with({"/usr/local/bin=501:20:775", "/usr/local/bin/node=501:20:755"})
+        << "/usr/local/bin is writable by its group (gid 20)";
+    QTest::newRow("a program its group may write")
+        << "/usr/local/bin/node" << with({"/usr/local/bin=0:0:755", "/usr/local/bin/node=0:20:775"})
+        << "/usr/local/bin/node is writable by its group (gid 20)";
+    QTest::newRow("a folder high up, not only the last")
+        << "/usr/local/bin/node" << Tree{"/=0:0:755", "/usr=0:0:755", "/usr/local=0:0:757", "/usr/local/bin=0:0:755", "/usr/local/bin/node=0:0:755"}
+        << "/usr/local is writable by others";
+    QTest::newRow("a link of another account's")
+        << "/usr/local/bin/node" << with({"/usr/local/bin=0:0:755", "/usr/local/bin/node=502:20:link->/usr/local/lib/node"})
+        << "/usr/local/bin/node belongs to uid 502, neither root nor this user";
+    QTest::newRow("a sound link into a folder everyone may write")
+        << "/opt/homebrew/bin/node"
+        << with({"/opt/homebrew=501:80:775", "/opt/homebrew/bin=501:80:775", "/opt/homebrew/bin/node=501:80:link->/tmp/node",
+                 "/tmp=0:0:1777", "/tmp/node=501:0:755"})
+        << "/tmp is writable by others";
+    QTest::newRow("a link that leads nowhere")
+        << "/usr/local/bin/node" << with({"/usr/local/bin=0:0:755", "/usr/local/bin/node=0:0:link->"})
+        << "/usr/local/bin/node leads nowhere";
+    QTest::newRow("a folder that cannot be examined")
+        << "/usr/local/bin/node" << with({"/usr/local/bin/node=0:0:755"})
+        << "/usr/local/bin cannot be examined: Permission denied";
+}
+
+void RuntimeSearchTest::trustOfACandidateOutsideTheHome()
+{
+    QFETCH(QString, program);
+    QFETCH(Tree, tree);
+    QFETCH(QString, refusal);
+
+    QHash<QString, CandidateTrust::Status> status;
+    QHash<QString, QString> links;
+    for (const QString& entry : tree) {
+        const QString path = entry.section(QLatin1Char('='), 0, 0);
+        const QStringList fields = entry.section(QLatin1Char('='), 1).split(QLatin1Char(':'));
+        const bool link = fields[2].startsWith(QLatin1String("link->"));
+        status.insert(path, {fields[0].toUInt(), fields[1].toUInt(), link ? 0777u : fields[2].toUInt(nullptr, 8), link});
+        if (link)
+            links.insert(path, fields[2].mid(6));
+    }
+    CandidateTrust::Check check;
+    check.owners = {0, 501};
+    check.administrators = 80;
+    check.statusOf = [&](const QString& path, QString* why) -> std::optional<CandidateTrust::Status> {
+        if (!status.contains(path)) {
+            *why = QStringLiteral("Permission denied");
+            return std::nullopt;
+        }
+        return status.value(path);
+    };
+    check.resolved = [&](const QString& path) { return links.value(path, path); };
+    QCOMPARE(CandidateTrust::distrust(program, check), refusal);
 }
 
 void RuntimeSearchTest::realNodeOfThisMachineIsRead()
