@@ -8,9 +8,11 @@
 #include "ProgramRun.h"
 #include "TestMain.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QTemporaryDir>
-#include <QtTest>
+#include <QTest>
 
 using namespace LogTestFiles;
 

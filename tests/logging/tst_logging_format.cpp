@@ -5,8 +5,9 @@
 
 #include "TestMain.h"
 
+#include <QDateTime>
+#include <QTest>
 #include <QTimeZone>
-#include <QtTest>
 
 using namespace LoggingMessagesDetail;
 

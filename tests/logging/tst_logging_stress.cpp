@@ -7,9 +7,11 @@
 #include "TestFiles.h"
 #include "TestMain.h"
 
+#include <QProcess>
 #include <QRegularExpression>
+
 #include <QTemporaryDir>
-#include <QtTest>
+#include <QTest>
 
 #include <algorithm>
 #include <vector>

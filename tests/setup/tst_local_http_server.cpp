@@ -1,9 +1,11 @@
 #include "LocalHttpServer.h"
 #include "TestMain.h"
 
+#include <QAbstractSocket>
 #include <QElapsedTimer>
+#include <QHostAddress>
 #include <QTcpSocket>
-#include <QtTest>
+#include <QTest>
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include "TestMain.h"
 
 #include <QCryptographicHash>
-#include <QtTest>
+#include <QTest>
 
 #include <algorithm>
 #include <cstring>

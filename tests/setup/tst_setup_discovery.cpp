@@ -9,9 +9,11 @@
 
 #include <QRandomGenerator>
 #include <QRegularExpression>
+
 #include <QTemporaryDir>
+#include <QTest>
+#include <QUrl>
 #include <QVersionNumber>
-#include <QtTest>
 
 using namespace NodeSetup;
 

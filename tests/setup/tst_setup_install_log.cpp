@@ -5,11 +5,12 @@
 #include "TestFiles.h"
 #include "TestMain.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimeZone>
-#include <QtTest>
 
 #include <sys/stat.h>
 #include <unistd.h>

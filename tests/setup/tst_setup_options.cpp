@@ -3,8 +3,10 @@
 #include "SetupErrors.h"
 #include "TestMain.h"
 
+#include <QDateTime>
 #include <QDir>
-#include <QtTest>
+#include <QTest>
+#include <QUrl>
 
 using namespace NodeSetup;
 

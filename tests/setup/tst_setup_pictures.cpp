@@ -4,9 +4,12 @@
 #include "TestMain.h"
 
 #include <QImage>
+#include <QProcess>
+#include <QRgb>
 #include <QSet>
+#include <QSize>
 #include <QTemporaryDir>
-#include <QtTest>
+#include <QTest>
 
 class SetupPicturesTest : public QObject
 {

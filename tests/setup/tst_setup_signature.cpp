@@ -4,7 +4,7 @@
 #include "PackageSignature.h"
 #include "TestMain.h"
 
-#include <QtTest>
+#include <QTest>
 
 using namespace NodeSetup;
 

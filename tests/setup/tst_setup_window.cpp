@@ -4,12 +4,19 @@
 #include "TestMain.h"
 
 #include <QAbstractButton>
+#include <QDir>
+#include <QFont>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QMessageBox>
+#include <QPoint>
 #include <QProgressBar>
+#include <QRect>
 #include <QScreen>
+#include <QSize>
+#include <QTest>
 #include <QThread>
-#include <QtTest>
+#include <QWidget>
 
 using namespace NodeSetup;
 
