@@ -2,6 +2,7 @@
 
 #include "RuntimeVersion.h"
 
+#include <QByteArray>
 #include <QList>
 #include <QString>
 #include <QStringList>
