@@ -9,7 +9,9 @@
 // Node.js installed through a version manager or a versioned Homebrew formula lies outside
 // the search path a host started from Finder gets. These are found by reading the managers'
 // own folders, never through a shell (slow, may hang without a terminal, runs the user's
-// shell files) and never through a manager's shim (it may install or download).
+// shell files) and never through a manager's shim (it may install or download). Each manager's
+// rules are in managers/<Name>.cpp, what they share in managers/ReleasePicking.cpp; the order
+// they are tried in is the list in VersionManagers.cpp.
 namespace VersionManagers {
 
 // Where to look. The plugin fills it from its environment and the product's fixed folders;

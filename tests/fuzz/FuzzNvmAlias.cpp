@@ -1,7 +1,7 @@
 // An nvm alias file of any bytes, read as nvm reads it: the value is one line of the file,
 // without its comment and its blanks at the end, and it is "" exactly when no line holds
 // anything else. The same bytes as an alias name: "lts/-N" gives N only for a plain number.
-#include "ManagerFiles.h"
+#include "managers/Nvm.h"
 
 #include <QByteArray>
 #include <QString>
@@ -32,14 +32,14 @@ bool anyLineHoldsSomething(const QByteArray& content)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const QByteArray content(reinterpret_cast<const char*>(data), qsizetype(size));
-    const QByteArray value = ManagerFiles::nvmAliasValue(content);
+    const QByteArray value = VersionManagers::nvmAliasValue(content);
     if (value.contains('\n') || value.contains('#') || (!value.isEmpty() && isBlank(value.back())))
         std::abort();
     if (!content.contains(value) || value.isEmpty() == anyLineHoldsSomething(content))
         std::abort();
 
     const QString name = QString::fromUtf8(content);
-    if (const std::optional<int> back = ManagerFiles::nvmLtsBack(name)) {
+    if (const std::optional<int> back = VersionManagers::nvmLtsBack(name)) {
         if (*back < 1 || !name.startsWith(QLatin1String("lts/-")) || !name.contains(QString::number(*back)))
             std::abort();
     }

@@ -1,7 +1,7 @@
 // A .tool-versions file of any bytes: the nodejs line found is one line without its comment,
 // blanks collapsed, "nodejs" and the versions it lists in order, none of them empty or
 // holding a blank.
-#include "ManagerFiles.h"
+#include "managers/Asdf.h"
 
 #include <QByteArray>
 
@@ -11,7 +11,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const QByteArray content(reinterpret_cast<const char*>(data), qsizetype(size));
-    const std::optional<ManagerFiles::ToolVersionsLine> found = ManagerFiles::toolVersionsNode(content);
+    const std::optional<VersionManagers::ToolVersionsLine> found = VersionManagers::toolVersionsNode(content);
     if (!found)
         return 0;
     if (found->versions.isEmpty() || found->line.contains('\n') || found->line.contains('#'))

@@ -1,6 +1,6 @@
 // volta's platform.json of any bytes: either a problem or a default (which may be "", none
 // named), never both; a default is exactly the text of node.runtime.
-#include "ManagerFiles.h"
+#include "managers/Volta.h"
 
 #include <QByteArray>
 #include <QJsonDocument>
@@ -12,7 +12,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const QByteArray content(reinterpret_cast<const char*>(data), qsizetype(size));
-    const ManagerFiles::VoltaDefault found = ManagerFiles::voltaDefault(content);
+    const VersionManagers::VoltaDefault found = VersionManagers::voltaDefault(content);
     if (!found.problem.isEmpty() && !found.version.isEmpty())
         std::abort();
     if (!found.version.isEmpty()) {
