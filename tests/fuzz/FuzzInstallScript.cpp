@@ -3,7 +3,7 @@
 // into words the way sh splits it, is exactly the fixed frame with the path as one word of
 // its own; nothing of the path stands outside single quotes. A path that no command can
 // carry (a NUL character, empty) is refused with an error, never built into a command.
-#include "InstallScript.h"
+#include "PrivilegedInstall.h"
 #include "SetupErrors.h"
 
 #include <QString>

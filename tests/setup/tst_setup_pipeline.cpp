@@ -2,7 +2,7 @@
 #include "LogReader.h"
 #include "NodeMirror.h"
 #include "PathGuard.h"
-#include "PrivilegedEnvironment.h"
+#include "PrivilegedChild.h"
 #include "SetupErrors.h"
 #include "SetupRun.h"
 #include "SignatureStandIns.h"

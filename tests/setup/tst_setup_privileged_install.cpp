@@ -7,7 +7,7 @@
 // folder in the test's own directory in its place. The package is replaced, or not, after
 // its digest was taken: what a program of the user's can do while the prompt waits.
 #include "FakeProgram.h"
-#include "InstallScript.h"
+#include "PrivilegedInstall.h"
 #include "ProgramRun.h"
 #include "SignatureStandIns.h"
 #include "TestFiles.h"

@@ -1,4 +1,4 @@
-#include "InstallScript.h"
+#include "PrivilegedInstall.h"
 
 #include "PackageContents.h"
 #include "PackageSignature.h"
