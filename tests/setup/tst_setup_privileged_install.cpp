@@ -1,7 +1,8 @@
 // The administrator's one command, run as the system runs it once the prompt is answered:
 // with sh, as root, inside a private mount namespace where stand-ins for installer, pkgutil
-// and spctl lie over /usr/sbin (scripts/with-stand-ins.sh); the rest, xmllint included,
-// are the real tools. pkgutil's stand-in expands a package into the tree Node.js's own
+// and spctl lie over /usr/sbin (scripts/with-stand-ins.sh) and dash, bash or zsh over
+// /bin/sh, since macOS's /bin/sh may be any of them; the rest, xmllint included, are the
+// real tools. pkgutil's stand-in expands a package into the tree Node.js's own
 // packages have, with the release and contents each row asks for.
 // macOS's /private/var/tmp does not exist here, so the command is given a root-only (0700)
 // folder in the test's own directory in its place. The package is replaced, or not, after
@@ -18,6 +19,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -52,6 +54,7 @@ private slots:
 
     void afterTheChecks_data()
     {
+        QTest::addColumn<QString>("shell");          // what /bin/sh is: macOS's may be bash, dash or zsh
         QTest::addColumn<QString>("packageName");
         QTest::addColumn<QString>("swap");           // what lies at the path when root runs
         QTest::addColumn<QString>("signatureCase");  // the stand-ins' answer to root
@@ -59,40 +62,51 @@ private slots:
         QTest::addColumn<QString>("inside");         // the release of its Node.js component
         QTest::addColumn<QString>("refusal");        // how standard error ends; "" installs
 
+        struct Row
+        {
+            QByteArray name;
+            QString packageName, swap, signatureCase, packageCase, inside, refusal;
+        };
+        const QString genuine = QStringLiteral("node-v24.11.1.pkg");
         const QString notAFile = QStringLiteral("The installer package is no longer a plain file where it was checked; it was not installed.");
         const QString noComponent = QStringLiteral("The installer package could not be opened, or it holds no Node.js component; it was not installed.");
-        QTest::newRow("genuine") << "node-v24.11.1.pkg" << "" << "signed" << "genuine" << "24.11.1" << "";
-        QTest::newRow("genuine, awkward path") << "it's \"a\" $(touch x) \\\nb" << "" << "signed" << "genuine" << "24.11.1" << "";
-        QTest::newRow("renamed over") << "node-v24.11.1.pkg" << "rename" << "signed" << "genuine" << "24.11.1"
-                                      << "The installer package changed after it was checked: its SHA-256 is not the one verified; it was not installed.";
-        QTest::newRow("FIFO") << "node-v24.11.1.pkg" << "fifo" << "signed" << "genuine" << "24.11.1" << notAFile;
-        QTest::newRow("link to a genuine copy") << "node-v24.11.1.pkg" << "link" << "signed" << "genuine" << "24.11.1" << notAFile;
-        QTest::newRow("another publisher, as root sees it")
-            << "node-v24.11.1.pkg" << "" << "other-publisher" << "genuine" << "24.11.1"
-            << QStringLiteral("The installer package is not signed by %1; it was not installed.")
-                   .arg(SetupConstants::expectedPackagePublisher());
-        QTest::newRow("not notarized, as root sees it")
-            << "node-v24.11.1.pkg" << "" << "rejected" << "genuine" << "24.11.1"
-            << "The system's security assessment did not accept the installer package as notarized by Apple; it was not installed.";
-        // A genuine, signed package of an older release, served under the newer name.
-        QTest::newRow("22.0.0 named 24.11.1")
-            << "node-v24.11.1.pkg" << "" << "signed" << "genuine" << "22.0.0"
-            << "v22.0.0\nThe installer package holds another release of Node.js than its name gives; it was not installed.";
-        QTest::newRow("24.11.10 named 24.11.1")
-            << "node-v24.11.1.pkg" << "" << "signed" << "genuine" << "24.11.10"
-            << "v24.11.10\nThe installer package holds another release of Node.js than its name gives; it was not installed.";
-        QTest::newRow("no Node.js component") << "node-v24.11.1.pkg" << "" << "signed" << "no-node-component" << "24.11.1" << noComponent;
-        QTest::newRow("cannot be opened") << "node-v24.11.1.pkg" << "" << "signed" << "unopenable" << "24.11.1" << noComponent;
+        QList<Row> rows = {
+            {"genuine", genuine, "", "signed", "genuine", "24.11.1", ""},
+            {"genuine, awkward path", "it's \"a\" $(touch x) \\\nb", "", "signed", "genuine", "24.11.1", ""},
+            {"renamed over", genuine, "rename", "signed", "genuine", "24.11.1",
+             "The installer package changed after it was checked: its SHA-256 is not the one verified; it was not installed."},
+            {"FIFO", genuine, "fifo", "signed", "genuine", "24.11.1", notAFile},
+            {"link to a genuine copy", genuine, "link", "signed", "genuine", "24.11.1", notAFile},
+            {"another publisher, as root sees it", genuine, "", "other-publisher", "genuine", "24.11.1",
+             QStringLiteral("The installer package is not signed by %1; it was not installed.").arg(SetupConstants::expectedPackagePublisher())},
+            {"not notarized, as root sees it", genuine, "", "rejected", "genuine", "24.11.1",
+             "The system's security assessment did not accept the installer package as notarized by Apple; it was not installed."},
+            // A genuine, signed package of an older release, served under the newer name.
+            {"22.0.0 named 24.11.1", genuine, "", "signed", "genuine", "22.0.0",
+             "v22.0.0\nThe installer package holds another release of Node.js than its name gives; it was not installed."},
+            {"24.11.10 named 24.11.1", genuine, "", "signed", "genuine", "24.11.10",
+             "v24.11.10\nThe installer package holds another release of Node.js than its name gives; it was not installed."},
+            {"no Node.js component", genuine, "", "signed", "no-node-component", "24.11.1", noComponent},
+            {"cannot be opened", genuine, "", "signed", "unopenable", "24.11.1", noComponent},
+        };
         // What Node.js's build never makes fails the package instead of being passed over:
         // the line before the sentence names what it is about.
-        for (const SignatureStandIns::RefusedContents& refused : SignatureStandIns::refusedContents()) {
-            QTest::newRow(qPrintable(refused.packageCase)) << "node-v24.11.1.pkg" << "" << "signed" << refused.packageCase << "24.11.1"
-                                                           << refused.concerns + QLatin1Char('\n') + refused.refusal;
+        for (const SignatureStandIns::RefusedContents& refused : SignatureStandIns::refusedContents())
+            rows.append({refused.packageCase.toUtf8(), genuine, "", "signed", refused.packageCase, "24.11.1",
+                         refused.concerns + QLatin1Char('\n') + refused.refusal});
+
+        for (const char* shell : {"dash", "bash", "zsh"}) {
+            for (const Row& row : rows) {
+                QTest::addRow("%s: %s", shell, row.name.constData())
+                    << QString::fromLatin1(shell) << row.packageName << row.swap << row.signatureCase << row.packageCase
+                    << row.inside << row.refusal;
+            }
         }
     }
 
     void afterTheChecks()
     {
+        QFETCH(QString, shell);
         QFETCH(QString, packageName);
         QFETCH(QString, swap);
         QFETCH(QString, signatureCase);
@@ -115,6 +129,18 @@ private slots:
         FakeProgram::install(QStringLiteral("installer"), sbin, QStringLiteral("installer"));
         QVERIFY(TestFiles::write(sbin + QStringLiteral("/installer.record-to"), record.toUtf8()));
         QVERIFY(TestFiles::write(sbin + QStringLiteral("/installer.output"), "installer: The install was successful.\n"));
+        // The shell, at /bin/sh for the command and for the shell it starts (/bin is
+        // /usr/bin here), and started as sh, as macOS's /bin/sh starts each of them.
+        const QString shellProgram = QStandardPaths::findExecutable(shell, {QStringLiteral("/usr/bin"), QStringLiteral("/bin")});
+        if (shellProgram.isEmpty())
+            QSKIP(qPrintable(shell + QStringLiteral(" is not installed (scripts/install-deps.sh installs it)")));
+        QVERIFY(QDir().mkpath(stage + QStringLiteral("/usr/bin")));
+        QVERIFY(QFile::copy(shellProgram, stage + QStringLiteral("/usr/bin/sh")));
+        const ProgramRun which = runProgram(QStringLiteral("/bin/sh"),
+                                            {kWithStandIns, stage, QStringLiteral("/bin/sh"), QStringLiteral("-c"),
+                                             QStringLiteral("echo \"${BASH_VERSION:+bash}${ZSH_VERSION:+zsh}\"")});
+        QVERIFY2(which.code() == 0, which.err.constData());
+        QCOMPARE(which.outText(), (shell == QLatin1String("dash") ? QString() : shell) + QLatin1Char('\n'));
 
         // The package the user-level checks accepted, and its digest.
         const QByteArray genuine = TestFiles::read(QStringLiteral(PLM_TEST_FIXTURES "/node-mirror/dist/latest-v24.x/node-v24.11.1.pkg"));
