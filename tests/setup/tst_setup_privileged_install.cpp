@@ -61,11 +61,13 @@ private slots:
         QTest::addColumn<QString>("packageCase");    // what pkgutil --expand lays out (the stand-in's cases)
         QTest::addColumn<QString>("inside");         // the release of its Node.js component
         QTest::addColumn<QString>("refusal");        // how standard error ends; "" installs
+        QTest::addColumn<int>("installerExit");
 
         struct Row
         {
             QByteArray name;
             QString packageName, swap, signatureCase, packageCase, inside, refusal;
+            int installerExit = 0;
         };
         const QString genuine = QStringLiteral("node-v24.11.1.pkg");
         const QString notAFile = QStringLiteral("The installer package is no longer a plain file where it was checked; it was not installed.");
@@ -88,6 +90,7 @@ private slots:
              "v24.11.10\nThe installer package holds another release of Node.js than its name gives; it was not installed."},
             {"no Node.js component", genuine, "", "signed", "no-node-component", "24.11.1", noComponent},
             {"cannot be opened", genuine, "", "signed", "unopenable", "24.11.1", noComponent},
+            {"installer fails", genuine, "", "signed", "genuine", "24.11.1", "", 3},
         };
         // What Node.js's build never makes fails the package instead of being passed over:
         // the line before the sentence names what it is about.
@@ -99,7 +102,7 @@ private slots:
             for (const Row& row : rows) {
                 QTest::addRow("%s: %s", shell, row.name.constData())
                     << QString::fromLatin1(shell) << row.packageName << row.swap << row.signatureCase << row.packageCase
-                    << row.inside << row.refusal;
+                    << row.inside << row.refusal << row.installerExit;
             }
         }
     }
@@ -113,6 +116,7 @@ private slots:
         QFETCH(QString, packageCase);
         QFETCH(QString, inside);
         QFETCH(QString, refusal);
+        QFETCH(int, installerExit);
 
         QTemporaryDir dir;
         const QString stage = dir.filePath(QStringLiteral("stage"));
@@ -128,7 +132,9 @@ private slots:
         QVERIFY(TestFiles::write(sbin + QStringLiteral("/package-release"), inside.toUtf8()));
         FakeProgram::install(QStringLiteral("installer"), sbin, QStringLiteral("installer"));
         QVERIFY(TestFiles::write(sbin + QStringLiteral("/installer.record-to"), record.toUtf8()));
-        QVERIFY(TestFiles::write(sbin + QStringLiteral("/installer.output"), "installer: The install was successful.\n"));
+        const QByteArray installerSays = installerExit == 0 ? "installer: The install was successful.\n" : "installer: The install failed.\n";
+        QVERIFY(TestFiles::write(sbin + QStringLiteral("/installer.output"), installerSays));
+        QVERIFY(TestFiles::write(sbin + QStringLiteral("/installer.exit"), QByteArray::number(installerExit)));
         // The shell, at /bin/sh for the command and for the shell it starts (/bin is
         // /usr/bin here), and started as sh, as macOS's /bin/sh starts each of them.
         const QString shellProgram = QStandardPaths::findExecutable(shell, {QStringLiteral("/usr/bin"), QStringLiteral("/bin")});
@@ -174,9 +180,15 @@ private slots:
                                           options);
         QVERIFY2(run.finished, "the command did not end");
 
-        if (refusal.isEmpty()) {
+        if (installerExit != 0) {
+            // The installer's own failure: its output on standard error, its status the command's.
+            QCOMPARE(run.code(), installerExit);
+            QCOMPARE(run.err, installerSays);
+            QCOMPARE(run.outText(), QString());
+            QVERIFY(QFile::exists(record));
+        } else if (refusal.isEmpty()) {
             QVERIFY2(run.code() == 0, run.err.constData());
-            QCOMPARE(run.outText(), QStringLiteral("installer: The install was successful.\n"));
+            QCOMPARE(run.out, installerSays);
             // The installer read root's copy, in a folder of root's own, not the user's file.
             const QStringList installed = TestFiles::lines(record);
             QCOMPARE(installed.size(), 3);
