@@ -1,12 +1,14 @@
 // The administrator's one command, run as the system runs it once the prompt is answered:
 // with sh, as root, inside a private mount namespace where stand-ins for installer, pkgutil
-// and spctl lie over /usr/sbin (scripts/with-stand-ins.sh) and dash, bash or zsh over
-// /bin/sh, since macOS's /bin/sh may be any of them; the rest, xmllint included, are the
-// real tools. pkgutil's stand-in expands a package into the tree Node.js's own
+// and spctl lie over /usr/sbin (scripts/with-stand-ins.sh); the rest, xmllint included,
+// are the real tools. pkgutil's stand-in expands a package into the tree Node.js's own
 // packages have, with the release and contents each row asks for.
 // macOS's /private/var/tmp does not exist here, so the command is given a root-only (0700)
 // folder in the test's own directory in its place. The package is replaced, or not, after
 // its digest was taken: what a program of the user's can do while the prompt waits.
+//
+// Every row runs with each of dash, bash and zsh as /bin/sh, since macOS's /bin/sh may
+// start any of them.
 #include "FakeProgram.h"
 #include "PrivilegedInstall.h"
 #include "ProgramRun.h"
