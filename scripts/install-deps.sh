@@ -15,6 +15,7 @@ packages=(
     lld llvm
     libssl-dev openssl nghttp2-proxy
     ccache libxml2-utils
+    zsh
     debootstrap
 )
 

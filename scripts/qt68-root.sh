@@ -21,6 +21,7 @@ packages=(
     nodejs curl perl python3 xvfb xauth xdotool util-linux mount
     libssl-dev openssl nghttp2-proxy
     ccache libxml2-utils
+    zsh
 )
 want=$(printf '%s\n' "${packages[@]}" | sha256sum | cut -d' ' -f1)
 ready="$root/var/lib/plm-qt68-root.ready"

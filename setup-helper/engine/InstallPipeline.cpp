@@ -1,12 +1,12 @@
 #include "InstallPipeline.h"
 
 #include "HttpTransfer.h"
-#include "InstallScript.h"
 #include "NodeVerification.h"
 #include "PackageChecksum.h"
 #include "PackageDiscovery.h"
 #include "PackageRelease.h"
 #include "PackageSignature.h"
+#include "PrivilegedInstall.h"
 #include "SetupErrors.h"
 #include "StatusSink.h"
 #include "UrlText.h"

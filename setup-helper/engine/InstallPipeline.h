@@ -2,7 +2,7 @@
 
 #include "InstallLog.h"
 #include "Options.h"
-#include "PrivilegedEnvironment.h"
+#include "PrivilegedChild.h"
 #include "ProcessRunner.h"
 #include "SetupConstants.h"
 

@@ -15,7 +15,7 @@ namespace NodeSetup {
 // PackageInfo whose identifier is org.nodejs.node.pkg and whose version is "v" + the
 // release. Anything else that could make the installer take another component for Node.js
 // fails the package instead of being passed over, since Node.js's own build makes none of
-// it. Root's command reads the package by the same rules (InstallScript.cpp); this is the
+// it. Root's command reads the package by the same rules (root-install.sh); this is the
 // read at user level, pure, so the edge (PackageRelease.cpp) only lists and reads files.
 
 // The two attributes of a PackageInfo's root element, as root's shell reads them with

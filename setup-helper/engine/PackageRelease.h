@@ -12,7 +12,7 @@ namespace NodeSetup {
 // A genuine, signed Node.js package of an older release passes every signature check
 // whatever it is called; only its contents say which release it is. This is the read at
 // user level, which fails a wrong package before the administrator prompt; root reads its
-// own copy again by the same rules (InstallScript.h), and root's read is the one that counts.
+// own copy again by the same rules (root-install.sh), and root's read is the one that counts.
 
 // pkgutil expands the package into a new folder under scratchFolder, which goes again
 // before this returns; what lies at the top of the tree is judged by judgeExpandedPackage.

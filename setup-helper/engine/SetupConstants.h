@@ -39,15 +39,11 @@ inline QVersionNumber minimumPackageVersion()
 }
 
 // The administrator's one command starts from an empty environment with this search path
-// and calls every tool by its full path, so nothing of the user's can steer it.
+// and calls every tool by its full path, so nothing of the user's can steer it (the
+// tools root-install.sh calls are written there).
 inline constexpr char kRootSearchPath[] = "/usr/bin:/bin:/usr/sbin:/sbin";
 inline constexpr char kRootEnv[] = "/usr/bin/env";
 inline constexpr char kRootShell[] = "/bin/sh";
-inline constexpr char kRootMktemp[] = "/usr/bin/mktemp";
-inline constexpr char kRootCopy[] = "/bin/cp";
-inline constexpr char kRootRemove[] = "/bin/rm";
-inline constexpr char kRootShasum[] = "/usr/bin/shasum";
-inline constexpr char kRootAwk[] = "/usr/bin/awk";
 // Where that command makes its own folder (mktemp -d, mode 0700) for the copy of the
 // package it verifies and installs: only root can reach it.
 inline constexpr char kPrivilegedFolderRoot[] = "/private/var/tmp";

@@ -1,9 +1,10 @@
-// The administrator's command for any package path. The AppleScript string literal, read
-// back the way AppleScript reads one, gives the shell text unchanged; the shell text, split
-// into words the way sh splits it, is exactly the fixed frame with the path as one word of
-// its own; nothing of the path stands outside single quotes. A path that no command can
-// carry (a NUL character, empty) is refused with an error, never built into a command.
-#include "InstallScript.h"
+// The administrator's command for any package path. The AppleScript is one line, and its
+// string literal, read back the way AppleScript reads one, gives the shell text unchanged;
+// the shell text, split into words the way sh splits it, is exactly the fixed frame with
+// the path as one word of its own; nothing of the path stands outside single quotes. A
+// path that no command can carry (a NUL character, empty) is refused with an error, never
+// built into a command.
+#include "PrivilegedInstall.h"
 #include "SetupErrors.h"
 
 #include <QString>
@@ -111,7 +112,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (path.isEmpty() || path.contains(QChar(0)))
         std::abort();
 
-    if (!script.startsWith(kHead) || !script.endsWith(kTail))
+    if (!script.startsWith(kHead) || !script.endsWith(kTail) || script.contains(QLatin1Char('\n'))
+        || script.contains(QLatin1Char('\r')))
         std::abort();
     const std::optional<QString> literal = readLiteralBody(script.mid(kHead.size(), script.size() - kHead.size() - kTail.size()));
     if (!literal || *literal != command)

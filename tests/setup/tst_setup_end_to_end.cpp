@@ -2,11 +2,11 @@
 // mirror, on a virtual display and in a private mount namespace where stand-ins sit at the
 // product's fixed program paths: a dry run and a real run.
 #include "FakeProgram.h"
-#include "InstallScript.h"
 #include "LocalHttpServer.h"
 #include "LogReader.h"
 #include "NodeMirror.h"
 #include "PackageDiscovery.h"
+#include "PrivilegedInstall.h"
 #include "ProgramRun.h"
 #include "SignatureStandIns.h"
 #include "TestFiles.h"

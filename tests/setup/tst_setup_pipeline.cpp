@@ -2,7 +2,7 @@
 #include "LogReader.h"
 #include "NodeMirror.h"
 #include "PathGuard.h"
-#include "PrivilegedEnvironment.h"
+#include "PrivilegedChild.h"
 #include "SetupErrors.h"
 #include "SetupRun.h"
 #include "SignatureStandIns.h"
@@ -152,6 +152,10 @@ class SetupPipelineTest : public QObject
     };
 
 private slots:
+    // A text that takes arguments it has no place for is a fault, in the test or in the
+    // product: Qt only warns of it.
+    void init() { QTest::failOnWarning(QRegularExpression(QStringLiteral("^QString::arg: "))); }
+
     void dryRun()
     {
         const QByteArray package = bigPackage();
@@ -502,7 +506,8 @@ private slots:
                      (QStringList{QStringLiteral("Node.js verified: ") + candidates[installed], QStringLiteral("Node.js installation completed.")}));
             QCOMPARE(app.titleLabel()->text(), QStringLiteral("Node.js is ready"));
         } else {
-            const QString message = QStringLiteral("Node.js installation failed.\n\n") + reason.arg(candidates[installed]);
+            const QString message
+                = QStringLiteral("Node.js installation failed.\n\n") + QString(reason).replace(QStringLiteral("%1"), candidates[installed]);
             QCOMPARE(log.last(), message);
             QVERIFY(log.filter(QRegularExpression(QStringLiteral("^Node.js verified: "))).isEmpty());
             QCOMPARE(app.alerts().first().icon, QMessageBox::Critical);

@@ -6,8 +6,11 @@
 // macOS's /private/var/tmp does not exist here, so the command is given a root-only (0700)
 // folder in the test's own directory in its place. The package is replaced, or not, after
 // its digest was taken: what a program of the user's can do while the prompt waits.
+//
+// Every row runs with each of dash, bash and zsh as /bin/sh, since macOS's /bin/sh may
+// start any of them.
 #include "FakeProgram.h"
-#include "InstallScript.h"
+#include "PrivilegedInstall.h"
 #include "ProgramRun.h"
 #include "SignatureStandIns.h"
 #include "TestFiles.h"
@@ -18,6 +21,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -52,53 +56,69 @@ private slots:
 
     void afterTheChecks_data()
     {
+        QTest::addColumn<QString>("shell");          // what /bin/sh is: macOS's may be bash, dash or zsh
         QTest::addColumn<QString>("packageName");
         QTest::addColumn<QString>("swap");           // what lies at the path when root runs
         QTest::addColumn<QString>("signatureCase");  // the stand-ins' answer to root
         QTest::addColumn<QString>("packageCase");    // what pkgutil --expand lays out (the stand-in's cases)
         QTest::addColumn<QString>("inside");         // the release of its Node.js component
         QTest::addColumn<QString>("refusal");        // how standard error ends; "" installs
+        QTest::addColumn<int>("installerExit");
 
+        struct Row
+        {
+            QByteArray name;
+            QString packageName, swap, signatureCase, packageCase, inside, refusal;
+            int installerExit = 0;
+        };
+        const QString genuine = QStringLiteral("node-v24.11.1.pkg");
         const QString notAFile = QStringLiteral("The installer package is no longer a plain file where it was checked; it was not installed.");
         const QString noComponent = QStringLiteral("The installer package could not be opened, or it holds no Node.js component; it was not installed.");
-        QTest::newRow("genuine") << "node-v24.11.1.pkg" << "" << "signed" << "genuine" << "24.11.1" << "";
-        QTest::newRow("genuine, awkward path") << "it's \"a\" $(touch x) \\\nb" << "" << "signed" << "genuine" << "24.11.1" << "";
-        QTest::newRow("renamed over") << "node-v24.11.1.pkg" << "rename" << "signed" << "genuine" << "24.11.1"
-                                      << "The installer package changed after it was checked: its SHA-256 is not the one verified; it was not installed.";
-        QTest::newRow("FIFO") << "node-v24.11.1.pkg" << "fifo" << "signed" << "genuine" << "24.11.1" << notAFile;
-        QTest::newRow("link to a genuine copy") << "node-v24.11.1.pkg" << "link" << "signed" << "genuine" << "24.11.1" << notAFile;
-        QTest::newRow("another publisher, as root sees it")
-            << "node-v24.11.1.pkg" << "" << "other-publisher" << "genuine" << "24.11.1"
-            << QStringLiteral("The installer package is not signed by %1; it was not installed.")
-                   .arg(SetupConstants::expectedPackagePublisher());
-        QTest::newRow("not notarized, as root sees it")
-            << "node-v24.11.1.pkg" << "" << "rejected" << "genuine" << "24.11.1"
-            << "The system's security assessment did not accept the installer package as notarized by Apple; it was not installed.";
-        // A genuine, signed package of an older release, served under the newer name.
-        QTest::newRow("22.0.0 named 24.11.1")
-            << "node-v24.11.1.pkg" << "" << "signed" << "genuine" << "22.0.0"
-            << "v22.0.0\nThe installer package holds another release of Node.js than its name gives; it was not installed.";
-        QTest::newRow("24.11.10 named 24.11.1")
-            << "node-v24.11.1.pkg" << "" << "signed" << "genuine" << "24.11.10"
-            << "v24.11.10\nThe installer package holds another release of Node.js than its name gives; it was not installed.";
-        QTest::newRow("no Node.js component") << "node-v24.11.1.pkg" << "" << "signed" << "no-node-component" << "24.11.1" << noComponent;
-        QTest::newRow("cannot be opened") << "node-v24.11.1.pkg" << "" << "signed" << "unopenable" << "24.11.1" << noComponent;
+        QList<Row> rows = {
+            {"genuine", genuine, "", "signed", "genuine", "24.11.1", ""},
+            {"genuine, awkward path", "it's \"a\" $(touch x) \\\nb", "", "signed", "genuine", "24.11.1", ""},
+            {"renamed over", genuine, "rename", "signed", "genuine", "24.11.1",
+             "The installer package changed after it was checked: its SHA-256 is not the one verified; it was not installed."},
+            {"FIFO", genuine, "fifo", "signed", "genuine", "24.11.1", notAFile},
+            {"link to a genuine copy", genuine, "link", "signed", "genuine", "24.11.1", notAFile},
+            {"another publisher, as root sees it", genuine, "", "other-publisher", "genuine", "24.11.1",
+             QStringLiteral("The installer package is not signed by %1; it was not installed.").arg(SetupConstants::expectedPackagePublisher())},
+            {"not notarized, as root sees it", genuine, "", "rejected", "genuine", "24.11.1",
+             "The system's security assessment did not accept the installer package as notarized by Apple; it was not installed."},
+            // A genuine, signed package of an older release, served under the newer name.
+            {"22.0.0 named 24.11.1", genuine, "", "signed", "genuine", "22.0.0",
+             "v22.0.0\nThe installer package holds another release of Node.js than its name gives; it was not installed."},
+            {"24.11.10 named 24.11.1", genuine, "", "signed", "genuine", "24.11.10",
+             "v24.11.10\nThe installer package holds another release of Node.js than its name gives; it was not installed."},
+            {"no Node.js component", genuine, "", "signed", "no-node-component", "24.11.1", noComponent},
+            {"cannot be opened", genuine, "", "signed", "unopenable", "24.11.1", noComponent},
+            {"installer fails", genuine, "", "signed", "genuine", "24.11.1", "", 3},
+        };
         // What Node.js's build never makes fails the package instead of being passed over:
         // the line before the sentence names what it is about.
-        for (const SignatureStandIns::RefusedContents& refused : SignatureStandIns::refusedContents()) {
-            QTest::newRow(qPrintable(refused.packageCase)) << "node-v24.11.1.pkg" << "" << "signed" << refused.packageCase << "24.11.1"
-                                                           << refused.concerns + QLatin1Char('\n') + refused.refusal;
+        for (const SignatureStandIns::RefusedContents& refused : SignatureStandIns::refusedContents())
+            rows.append({refused.packageCase.toUtf8(), genuine, "", "signed", refused.packageCase, "24.11.1",
+                         refused.concerns + QLatin1Char('\n') + refused.refusal});
+
+        for (const char* shell : {"dash", "bash", "zsh"}) {
+            for (const Row& row : rows) {
+                QTest::addRow("%s: %s", shell, row.name.constData())
+                    << QString::fromLatin1(shell) << row.packageName << row.swap << row.signatureCase << row.packageCase
+                    << row.inside << row.refusal << row.installerExit;
+            }
         }
     }
 
     void afterTheChecks()
     {
+        QFETCH(QString, shell);
         QFETCH(QString, packageName);
         QFETCH(QString, swap);
         QFETCH(QString, signatureCase);
         QFETCH(QString, packageCase);
         QFETCH(QString, inside);
         QFETCH(QString, refusal);
+        QFETCH(int, installerExit);
 
         QTemporaryDir dir;
         const QString stage = dir.filePath(QStringLiteral("stage"));
@@ -114,7 +134,21 @@ private slots:
         QVERIFY(TestFiles::write(sbin + QStringLiteral("/package-release"), inside.toUtf8()));
         FakeProgram::install(QStringLiteral("installer"), sbin, QStringLiteral("installer"));
         QVERIFY(TestFiles::write(sbin + QStringLiteral("/installer.record-to"), record.toUtf8()));
-        QVERIFY(TestFiles::write(sbin + QStringLiteral("/installer.output"), "installer: The install was successful.\n"));
+        const QByteArray installerSays = installerExit == 0 ? "installer: The install was successful.\n" : "installer: The install failed.\n";
+        QVERIFY(TestFiles::write(sbin + QStringLiteral("/installer.output"), installerSays));
+        QVERIFY(TestFiles::write(sbin + QStringLiteral("/installer.exit"), QByteArray::number(installerExit)));
+        // The shell, at /bin/sh for the command and for the shell it starts (/bin is
+        // /usr/bin here), and started as sh, as macOS's /bin/sh starts each of them.
+        const QString shellProgram = QStandardPaths::findExecutable(shell, {QStringLiteral("/usr/bin"), QStringLiteral("/bin")});
+        if (shellProgram.isEmpty())
+            QSKIP(qPrintable(shell + QStringLiteral(" is not installed (scripts/install-deps.sh installs it)")));
+        QVERIFY(QDir().mkpath(stage + QStringLiteral("/usr/bin")));
+        QVERIFY(QFile::copy(shellProgram, stage + QStringLiteral("/usr/bin/sh")));
+        const ProgramRun which = runProgram(QStringLiteral("/bin/sh"),
+                                            {kWithStandIns, stage, QStringLiteral("/bin/sh"), QStringLiteral("-c"),
+                                             QStringLiteral("echo \"${BASH_VERSION:+bash}${ZSH_VERSION:+zsh}\"")});
+        QVERIFY2(which.code() == 0, which.err.constData());
+        QCOMPARE(which.outText(), (shell == QLatin1String("dash") ? QString() : shell) + QLatin1Char('\n'));
 
         // The package the user-level checks accepted, and its digest.
         const QByteArray genuine = TestFiles::read(QStringLiteral(PLM_TEST_FIXTURES "/node-mirror/dist/latest-v24.x/node-v24.11.1.pkg"));
@@ -148,9 +182,15 @@ private slots:
                                           options);
         QVERIFY2(run.finished, "the command did not end");
 
-        if (refusal.isEmpty()) {
+        if (installerExit != 0) {
+            // The installer's own failure: its output on standard error, its status the command's.
+            QCOMPARE(run.code(), installerExit);
+            QCOMPARE(run.err, installerSays);
+            QCOMPARE(run.outText(), QString());
+            QVERIFY(QFile::exists(record));
+        } else if (refusal.isEmpty()) {
             QVERIFY2(run.code() == 0, run.err.constData());
-            QCOMPARE(run.outText(), QStringLiteral("installer: The install was successful.\n"));
+            QCOMPARE(run.out, installerSays);
             // The installer read root's copy, in a folder of root's own, not the user's file.
             const QStringList installed = TestFiles::lines(record);
             QCOMPARE(installed.size(), 3);

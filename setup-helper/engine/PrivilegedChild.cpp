@@ -1,4 +1,4 @@
-#include "PrivilegedEnvironment.h"
+#include "PrivilegedChild.h"
 
 #include "SetupConstants.h"
 
