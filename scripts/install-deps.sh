@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs, from Debian's packages, whatever the build, the demo and the tests need and
-# this machine lacks, then the macOS cross toolchain (scripts/install-zig.sh). Safe to run
+# this machine lacks, then the macOS cross toolchain (scripts/macos/install-zig.sh). Safe to run
 # again: it installs only what is missing.
 set -euo pipefail
 
@@ -35,4 +35,4 @@ if ((${#missing[@]})); then
     $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
 
-"$(dirname "$0")/install-zig.sh" >/dev/null
+"$(dirname "$0")/macos/install-zig.sh" >/dev/null

@@ -44,7 +44,7 @@ mkdir -p "$work/stage/usr/sbin"
 cp "$source_dir/tests/fixtures/package-signature/pkgutil" "$source_dir/tests/fixtures/package-signature/spctl" "$work/stage/usr/sbin/"
 with_stand_ins() {
     if unshare -m --propagation private true 2>/dev/null; then
-        sh "$here/with-stand-ins.sh" "$work/stage" "$@"
+        sh "$here/test-tools/with-stand-ins.sh" "$work/stage" "$@"
     else
         echo "unshare -m is not permitted here: the signature check finds no pkgutil and refuses the package"
         "$@"
@@ -53,7 +53,7 @@ with_stand_ins() {
 
 echo "NodeSetup dry run against $base_url"
 status=0
-TMPDIR="$work/tmp" HOME="$work" with_stand_ins sh "$here/nodesetup-xvfb-run.sh" "$node_setup" \
+TMPDIR="$work/tmp" HOME="$work" with_stand_ins sh "$here/test-tools/nodesetup-xvfb-run.sh" "$node_setup" \
     --dry-run --no-reopen --base-url "$base_url" --log "$log" || status=$?
 echo "--- install log ($log) ---"
 cat "$log" || true

@@ -5,7 +5,7 @@
 # debootstrap takes the registry that this machine's apt sources name; nothing else is
 # downloaded. A root whose package list is older than this script's gets the missing
 # packages; one that debootstrap did not finish is made again. Needs root.
-#   scripts/qt68-root.sh
+#   scripts/qt68/root.sh
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 root="${PLM_QT68_ROOT:-${XDG_CACHE_HOME:-$HOME/.cache}/plm/debian13-qt68}"

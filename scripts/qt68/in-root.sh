@@ -1,15 +1,15 @@
 #!/bin/sh
-# Runs a command inside a Debian root made by scripts/qt68-root.sh, without changing the
+# Runs a command inside a Debian root made by scripts/qt68/root.sh, without changing the
 # system: in a private mount namespace, the root becomes a mount point of its own (tests
 # that call unshare -m inside need it), /proc, /dev and /sys are bound in, the clone appears
 # at its own path and /tmp is a fresh folder that goes with the command. The command gets
 # a clean environment (HOME=/root, CI passed on). Exits with the command's status.
-#   scripts/in-root.sh ROOT COMMAND [ARGUMENT...]
+#   scripts/qt68/in-root.sh ROOT COMMAND [ARGUMENT...]
 set -eu
 [ $# -ge 2 ] || { echo "usage: $0 ROOT COMMAND [ARGUMENT...]" >&2; exit 64; }
 root=$(cd "$1" && pwd)
 shift
-clone=$(cd "$(dirname "$0")/.." && pwd)
+clone=$(cd "$(dirname "$0")/../.." && pwd)
 [ -x "$root/usr/bin/env" ] || { echo "in-root: $root is no Debian root (no usr/bin/env)" >&2; exit 1; }
 scratch=$(mktemp -d)
 chmod 1777 "$scratch"
