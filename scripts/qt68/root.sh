@@ -72,11 +72,14 @@ for conf in /etc/apt/apt.conf.d/*; do
 done
 
 echo "qt68-root: installing Qt 6.8 and the test tools into $root" >&2
+# in-root.sh says itself when it cannot enter the root; apt's failures are named here.
 "$here/in-root.sh" "$root" /bin/sh -c '
     export DEBIAN_FRONTEND=noninteractive
-    apt-get update -qq &&
-    apt-get install -y -qq --no-install-recommends "$@" >/dev/null &&
+    apt-get update -qq ||
+        { echo "qt68-root: apt-get update in the root failed (its reason is above)" >&2; exit 1; }
+    apt-get install -y -qq --no-install-recommends "$@" >/dev/null ||
+        { echo "qt68-root: apt-get install in the root failed (its reason is above)" >&2; exit 1; }
     apt-get clean' sh "${packages[@]}" ||
-    fail "installing the packages into $root failed (apt-get's reason is above)"
+    fail "installing the packages into $root failed (the reason is above)"
 echo "$want" >"$ready"
 echo "$root"
