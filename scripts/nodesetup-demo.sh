@@ -14,11 +14,7 @@ snapshots="$build_dir/setup-helper/nodesetup-snapshots"
 mirror="$source_dir/tests/fixtures/node-mirror"
 work=$(mktemp -d)
 server_pid=
-cleanup() {
-    [ -n "$server_pid" ] && kill "$server_pid" 2>/dev/null
-    rm -rf "$work"
-}
-trap cleanup EXIT INT TERM
+trap '[ -z "$server_pid" ] || kill "$server_pid" 2>/dev/null; rm -rf "$work"' EXIT INT TERM
 
 # The mirror: Python's own file server on 127.0.0.1, on a port the system picks.
 python3 - "$mirror" "$work/port" <<'PY' &

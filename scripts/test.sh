@@ -10,7 +10,7 @@
 #      are left out: Debian's Qt is not built for the tool, so it cannot see Qt's own
 #      synchronisation and reports races that are not there),
 #   4. each libFuzzer target for a short, bounded time from its seed corpus,
-#   5. clang-tidy over the product's code,
+#   5. clang-tidy over the product's code, shellcheck over every shell script,
 #   6. every test again against the host's Qt (6.8), built with deprecations as errors, in a
 #      Debian 13 root outside the clone (scripts/qt68/test.sh), and its pictures rendered.
 # The macOS link stage's Qt stubs are made from that root's Qt 6.8, so the root is made (or
@@ -98,8 +98,9 @@ cmake --preset fuzz >/dev/null
 ninja -C build-fuzz fuzzers
 ctest --test-dir build-fuzz --output-on-failure -L fuzz -j "$jobs"
 
-stage "clang-tidy"
+stage "clang-tidy and shellcheck"
 scripts/tidy.sh build-fuzz
+scripts/shellcheck.sh
 
 stage "Qt 6.8 (the host's): every test, qmllint and the pictures, in $qt_root"
 scripts/qt68/test.sh

@@ -17,6 +17,7 @@ mkdir "$clone/scripts"
 cp -R "$here" "$clone/scripts/qt68"
 echo "the clone's own file" >"$clone/marker"
 
+# shellcheck disable=SC2016 # expanded by the sh inside the root
 answer=$("$clone/scripts/qt68/in-root.sh" "$root" /bin/sh -c '. /etc/os-release && echo "$PWD|$(cat marker)|$VERSION_ID"') ||
     fail "a clone under /tmp ($clone) cannot run a command in $root (the reason is above)"
 want="$clone|the clone's own file|13"
