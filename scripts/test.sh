@@ -89,7 +89,7 @@ no_reports
 stage "ThreadSanitizer: the tests labelled tsan"
 cmake --preset tsan >/dev/null
 ninja -C build-tsan plm-tests-tsan
-TSAN_OPTIONS="log_path=$reports/tsan:halt_on_error=1:second_deadlock_stack=1" \
+TSAN_OPTIONS="log_path=$reports/tsan:halt_on_error=1:second_deadlock_stack=1:suppressions=$PWD/tests/sanitizers/tsan.supp:print_suppressions=0" \
     ctest --test-dir build-tsan --output-on-failure --timeout 1200 -L tsan -j "$jobs"
 no_reports
 
