@@ -1,5 +1,5 @@
-# What both Darwin configurations made on Linux (scripts/macos-link-shape.sh and
-# scripts/macos-link.sh) tell CMake about the target and the compiler; each script's own
+# What both Darwin configurations made on Linux (scripts/macos/link-shape.sh and
+# scripts/macos/link.sh) tell CMake about the target and the compiler; each script's own
 # toolchain file sets the compiler wrapper and includes this.
 set(CMAKE_SYSTEM_NAME Darwin)
 set(CMAKE_SYSTEM_VERSION 24.0)

@@ -1,5 +1,5 @@
 # plm_write_product_manifest(<object folders file> <deliverables file>)
-# Writes what the macOS stages (scripts/macos-compile.py, scripts/macos-link.sh) work from,
+# Writes what the macOS stages (scripts/macos/compile.py, scripts/macos/link.sh) work from,
 # for every deliverable the bundle functions recorded (PLM_DELIVERABLES, cmake/PlmBundle.cmake):
 #   <object folders file>: which object folders of this build hold the product's code and
 #     the macOS version each one is built for, so that the compile stage can pick the

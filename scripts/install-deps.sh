@@ -1,23 +1,15 @@
 #!/usr/bin/env bash
 # Installs, from Debian's packages, whatever the build, the demo and the tests need and
-# this machine lacks, then the macOS cross toolchain (scripts/install-zig.sh). Safe to run
+# this machine lacks, then the macOS cross toolchain (scripts/macos/install-zig.sh). Safe to run
 # again: it installs only what is missing.
 set -euo pipefail
 
-packages=(
-    cmake ninja-build g++ pkg-config
-    qt6-base-dev qt6-declarative-dev qt6-declarative-dev-tools
-    qml6-module-qtquick qml6-module-qtqml qml6-module-qtquick-controls
-    qml6-module-qtquick-layouts qml6-module-qtquick-templates qml6-module-qtquick-window
-    qml6-module-qtqml-workerscript libgl-dev
-    nodejs curl perl python3 xvfb xauth xdotool util-linux mount
-    clang clang-tidy libclang-rt-14-dev
-    lld llvm
-    libssl-dev openssl nghttp2-proxy
-    ccache libxml2-utils
-    zsh
-    debootstrap
-)
+here=$(cd "$(dirname "$0")" && pwd)
+# Debian 12's names from the one list (scripts/debian-packages.txt).
+mapfile -t packages < <(awk -v release=12 '{ sub(/#.*/, "") }
+    NF == 1 { print $1 }
+    { for (i = 2; i <= NF; i++) if ($i == release) print $1 }' "$here/debian-packages.txt")
+((${#packages[@]})) || { echo "install-deps: no packages read from $here/debian-packages.txt" >&2; exit 1; }
 
 missing=()
 for p in "${packages[@]}"; do
@@ -36,4 +28,4 @@ if ((${#missing[@]})); then
     $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
 
-"$(dirname "$0")/install-zig.sh" >/dev/null
+"$here/macos/install-zig.sh" >/dev/null

@@ -14,11 +14,7 @@ snapshots="$build_dir/setup-helper/nodesetup-snapshots"
 mirror="$source_dir/tests/fixtures/node-mirror"
 work=$(mktemp -d)
 server_pid=
-cleanup() {
-    [ -n "$server_pid" ] && kill "$server_pid" 2>/dev/null
-    rm -rf "$work"
-}
-trap cleanup EXIT INT TERM
+trap '[ -z "$server_pid" ] || kill "$server_pid" 2>/dev/null; rm -rf "$work"' EXIT INT TERM
 
 # The mirror: Python's own file server on 127.0.0.1, on a port the system picks.
 python3 - "$mirror" "$work/port" <<'PY' &
@@ -44,7 +40,7 @@ mkdir -p "$work/stage/usr/sbin"
 cp "$source_dir/tests/fixtures/package-signature/pkgutil" "$source_dir/tests/fixtures/package-signature/spctl" "$work/stage/usr/sbin/"
 with_stand_ins() {
     if unshare -m --propagation private true 2>/dev/null; then
-        sh "$here/with-stand-ins.sh" "$work/stage" "$@"
+        sh "$here/test-tools/with-stand-ins.sh" "$work/stage" "$@"
     else
         echo "unshare -m is not permitted here: the signature check finds no pkgutil and refuses the package"
         "$@"
@@ -53,7 +49,7 @@ with_stand_ins() {
 
 echo "NodeSetup dry run against $base_url"
 status=0
-TMPDIR="$work/tmp" HOME="$work" with_stand_ins sh "$here/nodesetup-xvfb-run.sh" "$node_setup" \
+TMPDIR="$work/tmp" HOME="$work" with_stand_ins sh "$here/test-tools/nodesetup-xvfb-run.sh" "$node_setup" \
     --dry-run --no-reopen --base-url "$base_url" --log "$log" || status=$?
 echo "--- install log ($log) ---"
 cat "$log" || true

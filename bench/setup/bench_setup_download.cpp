@@ -284,7 +284,7 @@ int runWithStandIns(const QStringList& arguments)
     environment.insert(QString::fromLatin1(kInsideVariable), QStringLiteral("1"));
     inside.setProcessEnvironment(environment);
     inside.setProcessChannelMode(QProcess::ForwardedChannels);
-    inside.start(QStringLiteral("/bin/sh"), QStringList{QStringLiteral(PLM_SOURCE_DIR "/scripts/with-stand-ins.sh"), stage.path(),
+    inside.start(QStringLiteral("/bin/sh"), QStringList{QStringLiteral(PLM_SOURCE_DIR "/scripts/test-tools/with-stand-ins.sh"), stage.path(),
                                                         QCoreApplication::applicationFilePath()}
                                                  + arguments);
     if (!inside.waitForFinished(60 * 60 * 1000))

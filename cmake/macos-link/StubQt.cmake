@@ -1,4 +1,4 @@
-# Included at the end of project() by scripts/macos-link.sh (CMAKE_PROJECT_INCLUDE) when the
+# Included at the end of project() by scripts/macos/link.sh (CMAKE_PROJECT_INCLUDE) when the
 # project is configured for Darwin without Qt built for macOS: once the whole tree is read,
 # every Qt library of Debian's Qt package is replaced by a link stub of the macOS framework
 # (<PLM_QT_STUB_DIR>/QtX.framework/QtX.tbd). The replacements are written to qt-stubs.txt

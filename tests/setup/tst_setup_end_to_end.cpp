@@ -24,8 +24,8 @@ using namespace NodeSetup;
 
 namespace {
 
-const QString kScript = QStringLiteral(PLM_SOURCE_DIR "/scripts/nodesetup-xvfb-run.sh");
-const QString kWithStandIns = QStringLiteral(PLM_SOURCE_DIR "/scripts/with-stand-ins.sh");
+const QString kScript = QStringLiteral(PLM_SOURCE_DIR "/scripts/test-tools/nodesetup-xvfb-run.sh");
+const QString kWithStandIns = QStringLiteral(PLM_SOURCE_DIR "/scripts/test-tools/with-stand-ins.sh");
 const QString kPackage = QStringLiteral("node-v24.11.1.pkg");
 
 QString packageSha()
@@ -55,7 +55,7 @@ class SetupEndToEndTest : public QObject
         return QString();
     }
 
-    // A stage for scripts/with-stand-ins.sh: the signature stand-ins at /usr/sbin.
+    // A stage for scripts/test-tools/with-stand-ins.sh: the signature stand-ins at /usr/sbin.
     QString stage(const QString& name) const
     {
         const QString stage = m_dir.filePath(name);

@@ -1,6 +1,6 @@
 // The administrator's one command, run as the system runs it once the prompt is answered:
 // with sh, as root, inside a private mount namespace where stand-ins for installer, pkgutil
-// and spctl lie over /usr/sbin (scripts/with-stand-ins.sh); the rest, xmllint included,
+// and spctl lie over /usr/sbin (scripts/test-tools/with-stand-ins.sh); the rest, xmllint included,
 // are the real tools. pkgutil's stand-in expands a package into the tree Node.js's own
 // packages have, with the release and contents each row asks for.
 // macOS's /private/var/tmp does not exist here, so the command is given a root-only (0700)
@@ -32,7 +32,7 @@ using namespace NodeSetup;
 
 namespace {
 
-const QString kWithStandIns = QStringLiteral(PLM_SOURCE_DIR "/scripts/with-stand-ins.sh");
+const QString kWithStandIns = QStringLiteral(PLM_SOURCE_DIR "/scripts/test-tools/with-stand-ins.sh");
 
 QByteArray sha256Hex(const QByteArray& bytes)
 {

@@ -4,7 +4,7 @@
 # that mirrors a system folder (usr/bin, usr/sbin, usr/local/bin) is laid over that
 # folder, so the command sees the stand-ins beside the real programs. Nothing outlives
 # the command. Exits with the command's status.
-#   scripts/with-stand-ins.sh STAGE COMMAND [ARGUMENT...]
+#   scripts/test-tools/with-stand-ins.sh STAGE COMMAND [ARGUMENT...]
 set -eu
 if [ -z "${WITH_STAND_INS_SCRATCH:-}" ]; then
     [ $# -ge 2 ] || { echo "usage: $0 STAGE COMMAND [ARGUMENT...]" >&2; exit 64; }

@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
-# The Qt 6.8 stage's work, run inside the Debian 13 root by scripts/qt68-test.sh: builds
+# The Qt 6.8 stage's work, run inside the Debian 13 root by scripts/qt68/test.sh: builds
 # build-qt68/ (deprecations are errors), runs every test there, qmllint of 6.8 among them,
 # and renders the About window in both forms and NodeSetup's window and alerts into
 # build-qt68/screenshots/ and build-qt68/nodesetup-pictures/.
 set -euo pipefail
-cd "$(dirname "$0")/.."
+cd "$(dirname "$0")/../.."
 qt=$(qtpaths6 --qt-query QT_VERSION 2>/dev/null || qmake6 -query QT_VERSION)
 case "$qt" in
     6.8.*) ;;

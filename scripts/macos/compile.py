@@ -18,7 +18,7 @@ Which commands belong to the product, and for which macOS version, comes from th
 folder's product-manifest.txt (see cmake/PlmProductManifest.cmake); tests, benchmarks and
 tools are left out. Any failure fails the run and names the file.
 
-    scripts/macos-compile.py --zig build/tools/zig/.../zig [build folder]
+    scripts/macos/compile.py --zig build/tools/zig/.../zig [build folder]
 """
 
 import argparse
@@ -184,7 +184,7 @@ def compiler(zig, scratch, environment):
         "CCACHE_COMPILERTYPE": "other",  # as "clang", ccache makes zig print its progress
         "CCACHE_COMPILERCHECK": f"string:zig {version} c++ for macOS",
         # Paths in this clone are hashed relative to it, as in CMakeLists.txt.
-        "CCACHE_BASEDIR": str(Path(__file__).resolve().parent.parent),
+        "CCACHE_BASEDIR": str(Path(__file__).resolve().parents[2]),
         "CCACHE_NOHASHDIR": "1",
     })
     return [ccache, str(wrapper)]
@@ -210,7 +210,7 @@ def compile_unit(command, source, directory, arguments, relative, version, scrat
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
-    parser.add_argument("--zig", required=True, help="the zig binary (scripts/install-zig.sh prints it)")
+    parser.add_argument("--zig", required=True, help="the zig binary (scripts/macos/install-zig.sh prints it)")
     parser.add_argument("build", nargs="?", default="build", help="a configured and built build folder")
     options = parser.parse_args()
 

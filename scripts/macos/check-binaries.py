@@ -15,7 +15,7 @@ commands (llvm-objdump --macho --private-headers) and symbols (llvm-nm -m):
 Prints one line per file; fails on any difference, and unless every deliverable of the
 build's own list (<build>/product-deliverables.txt) was linked, checked and found right.
 
-    scripts/macos-check-binaries.py <link folder> <build>/product-deliverables.txt
+    scripts/macos/check-binaries.py <link folder> <build>/product-deliverables.txt
 """
 
 import re
@@ -146,7 +146,7 @@ def check(folder, relative):
 
 def main():
     if len(sys.argv) != 3:
-        raise SystemExit("usage: macos-check-binaries.py <link folder> <build>/product-deliverables.txt")
+        raise SystemExit("usage: scripts/macos/check-binaries.py <link folder> <build>/product-deliverables.txt")
     folder, build_list = Path(sys.argv[1]).resolve(), Path(sys.argv[2]).resolve()
     linked = [line.split("\t") for line in (folder / "deliverables.txt").read_text().splitlines() if line]
     listed = [relative for relative, _, _ in linked]

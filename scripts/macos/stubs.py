@@ -10,7 +10,7 @@
     which our objects call: Debian's Qt is built against libstdc++, Qt for macOS against
     libc++, so e.g. std::__cxx11::basic_string becomes std::__1::basic_string. The match is
     made on demangled names and printed;
-  * the functions that only Qt for macOS has (scripts/macos-qt-only.txt).
+  * the functions that only Qt for macOS has (scripts/macos/qt-only.txt).
 - libc++: /usr/lib/libc++.1.dylib with the exports of the libc++ and libc++abi that zig builds
   for macOS. On a Mac libc++.1.dylib re-exports libc++abi.dylib; here one stub carries both,
   so that every C++ runtime binding names libc++.1.dylib and no deliverable loads libc++abi
@@ -29,7 +29,7 @@ from pathlib import Path
 TOOL_TIME_LIMIT_S = 600
 # zig's first build of libc++ and libc++abi for macOS takes minutes on a busy machine.
 LIBCXX_BUILD_TIME_LIMIT_S = 2400
-QT_ONLY_LIST = Path(__file__).with_name("macos-qt-only.txt")
+QT_ONLY_LIST = Path(__file__).with_name("qt-only.txt")
 
 
 class StubError(Exception):

@@ -8,11 +8,11 @@ product-manifest.txt, the archive and link command of each from its ninja file (
 commands -s). Those commands are run as CMake wrote them, in the link folder, after the
 compile stage's Mach-O objects (<build>/macos-objects) are put where the commands expect
 their own, each deliverable against the SDK of its own minimum macOS (its libSystem stub:
-what that macOS version has). Link stubs are written first (macos_stubs.py); Qt's are made
-from the libraries of the host's Qt (a root made by qt68-root.sh), not from the Qt the link
+what that macOS version has). Link stubs are written first (stubs.py); Qt's are made
+from the libraries of the host's Qt (a root made by scripts/qt68/root.sh), not from the Qt the link
 folder was configured with.
 
-    scripts/macos-link.py <zig binary> <build folder> <link folder> <Qt root>
+    scripts/macos/link.py <zig binary> <build folder> <link folder> <Qt root>
 """
 
 import os
@@ -23,7 +23,7 @@ import subprocess
 import sys
 from pathlib import Path
 
-import macos_stubs
+import stubs
 
 LINK_TIME_LIMIT_S = 600
 ARCHIVE_RULE = "CXX_STATIC_LIBRARY_LINKER__"
@@ -41,7 +41,7 @@ def host_qt_library(qt_root, configured):
     name = re.sub(r"\.so(\.[0-9.]*)?$", ".so.6", configured.name)
     library = qt_root / configured.parent.relative_to("/") / name
     if not library.is_file():
-        fail(f"{library} is missing: the host's Qt in {qt_root} has no {name} (scripts/qt68-root.sh installs it)")
+        fail(f"{library} is missing: the host's Qt in {qt_root} has no {name} (scripts/qt68/root.sh installs it)")
     return str(library)
 
 
@@ -115,7 +115,7 @@ def place_objects(build, folder, commands):
                 source = build / "macos-objects" / word
                 if not source.is_file():
                     fail(f"{word}: no Mach-O object in {build / 'macos-objects'}; "
-                         "run scripts/macos-compile.py on an up-to-date build first")
+                         "run scripts/macos/compile.py on an up-to-date build first")
                 (folder / word).parent.mkdir(parents=True, exist_ok=True)
                 shutil.copyfile(source, folder / word)
                 objects.append(folder / word)
@@ -123,7 +123,7 @@ def place_objects(build, folder, commands):
 
 
 def undefined_symbols(objects):
-    out = macos_stubs.run(["llvm-nm", "--undefined-only", "--just-symbol-name", *map(str, objects)])
+    out = stubs.run(["llvm-nm", "--undefined-only", "--just-symbol-name", *map(str, objects)])
     return {line for line in out.splitlines() if line and not line.endswith(":")}
 
 
@@ -148,7 +148,7 @@ def frameworks_named(commands):
 
 def main():
     if len(sys.argv) != 5:
-        fail("usage: macos-link.py <zig binary> <build folder> <link folder> <Qt root>")
+        fail("usage: scripts/macos/link.py <zig binary> <build folder> <link folder> <Qt root>")
     zig = str(Path(sys.argv[1]).resolve())
     build, folder = Path(sys.argv[2]).resolve(), Path(sys.argv[3]).resolve()
     qt_root = Path(sys.argv[4]).resolve()
@@ -168,17 +168,17 @@ def main():
         stub_dir = folder / "qt"
         used = {name: lib for name, lib in qt_modules.items()
                 if any(f"{stub_dir.name}/{name}.framework/" in c for c in commands.values())}
-        for line in macos_stubs.write_qt_stubs(stub_dir, used, undefined_symbols(objects)):
+        for line in stubs.write_qt_stubs(stub_dir, used, undefined_symbols(objects)):
             print(f"macos-link: libc++ spelling added to {line}")
-        libcxx = macos_stubs.zig_libcxx_archives(zig, folder / "libcxx", dict(os.environ))
-        sdk_versions = macos_stubs.zig_libsystem_versions(zig)
+        libcxx = stubs.zig_libcxx_archives(zig, folder / "libcxx", dict(os.environ))
+        sdk_versions = stubs.zig_libsystem_versions(zig)
         sdks = {output: sdk_for(folder, shipped[target], sdk_versions) for output, target in deliverables}
         for sdk in sorted(set(sdks.values())):
-            macos_stubs.write_sdk(zig, sdk, int(sdk.name.removeprefix("sdk-")))
-            macos_stubs.write_libcxx_stub(sdk, libcxx)
+            stubs.write_sdk(zig, sdk, int(sdk.name.removeprefix("sdk-")))
+            stubs.write_libcxx_stub(sdk, libcxx)
             for name in sorted(frameworks_named(commands.values())):
-                macos_stubs.write_empty_framework_stub(sdk, name)
-    except macos_stubs.StubError as error:
+                stubs.write_empty_framework_stub(sdk, name)
+    except stubs.StubError as error:
         fail(f"link stubs: {error}")
     print(f"macos-link: stubs of {', '.join(sorted(used))} (Qt {qt_version(used)} of {qt_root}), libc++, libSystem")
 

@@ -2,7 +2,7 @@
 # Runs a NodeSetup command line on a virtual X display and answers its alert the way a
 # person would: every visible NodeSetup window is focused and gets Return, until the
 # program has ended. Exits with the program's status.
-#   scripts/nodesetup-xvfb-run.sh path/to/NodeSetup --dry-run ...
+#   scripts/test-tools/nodesetup-xvfb-run.sh path/to/NodeSetup --dry-run ...
 # Needs Debian's xvfb (xvfb-run) and xdotool.
 set -u
 if [ -z "${NODESETUP_ON_XVFB:-}" ]; then

@@ -3,26 +3,19 @@
 # tests need, and prints its path. It lives outside the clone, like the compiler cache, so a
 # later clone reuses it: $PLM_QT68_ROOT, else ~/.cache/plm/debian13-qt68.
 # debootstrap takes the registry that this machine's apt sources name; nothing else is
-# downloaded. A root whose package list is older than this script's gets the missing
-# packages; one that debootstrap did not finish is made again. Needs root.
-#   scripts/qt68-root.sh
+# downloaded. A root whose package list is older than scripts/debian-packages.txt's gets the
+# missing packages; one that debootstrap did not finish is made again. Needs root.
+#   scripts/qt68/root.sh
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 root="${PLM_QT68_ROOT:-${XDG_CACHE_HOME:-$HOME/.cache}/plm/debian13-qt68}"
 fail() { echo "qt68-root: $*" >&2; exit 1; }
 
-# Debian 13's names; the same as scripts/install-deps.sh's, less the macOS and fuzz tools.
-packages=(
-    cmake ninja-build g++ pkg-config
-    qt6-base-dev qt6-declarative-dev qt6-declarative-dev-tools
-    qml6-module-qtquick qml6-module-qtqml qml6-module-qtquick-controls
-    qml6-module-qtquick-layouts qml6-module-qtquick-templates qml6-module-qtquick-window
-    qml6-module-qtqml-workerscript libgl-dev
-    nodejs curl perl python3 xvfb xauth xdotool util-linux mount
-    libssl-dev openssl nghttp2-proxy
-    ccache libxml2-utils
-    zsh
-)
+# Debian 13's names from the one list (scripts/debian-packages.txt).
+mapfile -t packages < <(awk -v release=13 '{ sub(/#.*/, "") }
+    NF == 1 { print $1 }
+    { for (i = 2; i <= NF; i++) if ($i == release) print $1 }' "$here/../debian-packages.txt")
+((${#packages[@]})) || fail "no packages read from $here/../debian-packages.txt"
 want=$(printf '%s\n' "${packages[@]}" | sha256sum | cut -d' ' -f1)
 ready="$root/var/lib/plm-qt68-root.ready"
 if [ -f "$ready" ] && [ "$(cat "$ready")" = "$want" ]; then
@@ -73,11 +66,14 @@ for conf in /etc/apt/apt.conf.d/*; do
 done
 
 echo "qt68-root: installing Qt 6.8 and the test tools into $root" >&2
+# in-root.sh says itself when it cannot enter the root; apt's failures are named here.
 "$here/in-root.sh" "$root" /bin/sh -c '
     export DEBIAN_FRONTEND=noninteractive
-    apt-get update -qq &&
-    apt-get install -y -qq --no-install-recommends "$@" >/dev/null &&
+    apt-get update -qq ||
+        { echo "qt68-root: apt-get update in the root failed (its reason is above)" >&2; exit 1; }
+    apt-get install -y -qq --no-install-recommends "$@" >/dev/null ||
+        { echo "qt68-root: apt-get install in the root failed (its reason is above)" >&2; exit 1; }
     apt-get clean' sh "${packages[@]}" ||
-    fail "installing the packages into $root failed (apt-get's reason is above)"
+    fail "installing the packages into $root failed (the reason is above)"
 echo "$want" >"$ready"
 echo "$root"

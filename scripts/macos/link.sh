@@ -2,20 +2,20 @@
 # Links the five deliverables as x86-64 Mach-O files without a Mac, and reads them back:
 #   build-macos-link/PLM.app/Contents/{MacOS/plm-host, PlugIns/lib*.dylib,
 #                                      Helpers/NodeSetup.app/Contents/MacOS/NodeSetup}
-# The objects are the macOS compile stage's (build/macos-objects, scripts/macos-compile.py);
+# The objects are the macOS compile stage's (build/macos-objects, scripts/macos/compile.py);
 # the archive and link commands are those CMake generates when the project is configured
 # for Darwin, run with LLVM's Mach-O linker (ld64.lld) against link stubs: macOS's
 # libSystem from zig (each deliverable that of its own minimum macOS), libc++ as
-# /usr/lib/libc++.1.dylib and Qt's frameworks (scripts/macos_stubs.py; made from the host's
-# Qt, the Qt 6.8 libraries of the root scripts/qt68-root.sh makes), and with the
+# /usr/lib/libc++.1.dylib and Qt's frameworks (scripts/macos/stubs.py; made from the host's
+# Qt, the Qt 6.8 libraries of the root scripts/qt68/root.sh makes), and with the
 # compiler's runtime support that a Mac's clang links (__builtin_available's version check,
 # from zig's compiler-rt). No undefined symbol is allowed: a function that macOS, its
 # libc++ or Qt does not have fails the link and the linker names the object. Every
 # deliverable of the build's own list (<build>/product-deliverables.txt) must be linked
 # and read back.
-#   scripts/macos-link.sh <zig binary> <Qt root> [build folder]
+#   scripts/macos/link.sh <zig binary> <Qt root> [build folder]
 set -euo pipefail
-cd "$(dirname "$0")/.."
+cd "$(dirname "$0")/../.."
 [ $# -ge 2 ] || { echo "usage: $0 <zig binary> <Qt root> [build folder]" >&2; exit 64; }
 zig="$(realpath "$1")"
 qt_root="$(realpath "$2")"
@@ -33,7 +33,7 @@ done
 # -platform_version that lld wants.
 lld="$(dirname "$(realpath "$(command -v clang++)")")/ld64.lld"
 [ -x "$lld" ] || { echo "macos-link: $lld not found (Debian package lld)" >&2; exit 1; }
-[ -d "$build/macos-objects" ] || { echo "macos-link: $build/macos-objects is missing; run scripts/macos-compile.py first" >&2; exit 1; }
+[ -d "$build/macos-objects" ] || { echo "macos-link: $build/macos-objects is missing; run scripts/macos/compile.py first" >&2; exit 1; }
 
 # A fresh folder each time: what is linked is what this run made.
 rm -rf "$dir"
@@ -98,6 +98,6 @@ PATH="$dir/bin:$PATH" cmake -S . -B "$dir" -G Ninja -Wno-dev \
     -DOPENGL_INCLUDE_DIR=/System/Library/Frameworks/OpenGL.framework/Headers \
     >"$dir/configure.log" 2>&1 || { cat "$dir/configure.log"; echo "macos-link: configure for Darwin failed" >&2; exit 1; }
 
-scripts/macos-link.py "$zig" "$build" "$dir" "$qt_root"
-scripts/macos-check-binaries.py "$dir" "$build/product-deliverables.txt"
+scripts/macos/link.py "$zig" "$build" "$dir" "$qt_root"
+scripts/macos/check-binaries.py "$dir" "$build/product-deliverables.txt"
 echo "macos-link: linked and checked in $((SECONDS - started)) s"

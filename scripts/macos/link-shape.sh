@@ -9,9 +9,9 @@
 #   - the install layout PLM.app/Contents/{MacOS,PlugIns,Helpers}.
 # Nothing is built: there is no Qt for macOS here, and the point is what CMake generates.
 # Prints the link commands; fails on anything missing.
-#   scripts/macos-link-shape.sh <zig binary>
+#   scripts/macos/link-shape.sh <zig binary>
 set -euo pipefail
-cd "$(dirname "$0")/.."
+cd "$(dirname "$0")/../.."
 zig="$(realpath "$1")"
 dir="$PWD/build-macos-shape"
 mkdir -p "$dir/bin"
