@@ -1,4 +1,4 @@
-#include "AboutQmlWindow.h"
+#include "AboutQml.h"
 
 #include <QCoreApplication>
 #include <QDebug>
