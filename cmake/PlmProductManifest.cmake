@@ -9,7 +9,7 @@
 #     The version is the one a Mac's build compiles the target for, its own folder's
 #     CMAKE_OSX_DEPLOYMENT_TARGET (common/ sets NodeSetup's, the lower one, for what both
 #     deliverables link). A library built for a newer macOS than a deliverable that links it
-#     is refused here, as it would not load there;
+#     is refused here: it may call what the deliverable's oldest macOS lacks;
 #   <deliverables file>: one line per deliverable, <target> <TAB> <macOS deployment target>,
 #     each of which the link stage must link and check.
 function(plm_write_product_manifest file deliverables_file)
