@@ -1,7 +1,7 @@
 #include "About.h"
 
 #include "AboutDialogContent.h"
-#include "AboutQmlWindow.h"
+#include "AboutQml.h"
 #include "AboutTexts.h"
 
 #include <QCoreApplication>

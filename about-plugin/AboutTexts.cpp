@@ -46,7 +46,7 @@ QString linkRow(const QString& name, const QString& url)
 
 QString legalNotice()
 {
-    // The same wording as in qml/About.qml.
+    // Both forms show it: the QML document reads it as a context property (AboutQml::present).
     return QStringLiteral(
         "This software is provided as is, without warranty of any kind. Downloading material "
         "may be restricted by the terms of the sites that publish it and by the law of your "

@@ -47,9 +47,9 @@ function(plm_keep_unloadable target)
 endfunction()
 
 # plm_add_plugin_logic(<target> SOURCES ...)
-# The deciding code of a plugin: a static library that the plugin, tests, benchmarks and
-# fuzz targets all link. Inside the plugin it stays private: the library shows the host
-# its entry points only.
+# The deciding code of a plugin, or code a plugin shares with NodeSetup (common/): a static
+# library that the plugin, tests, benchmarks and fuzz targets all link. Inside the plugin it
+# stays private: the library shows the host its entry points only.
 function(plm_add_plugin_logic target)
     cmake_parse_arguments(ARG "" "" "SOURCES" ${ARGN})
     add_library(${target} STATIC ${ARG_SOURCES})

@@ -6,7 +6,10 @@
 #     product's translation units out of compile_commands.json: one line per static library
 #     or program that ends up in a deliverable,
 #       <object folder, relative to the build folder> <TAB> <macOS deployment target>
-#     A library linked into several deliverables gets the lowest of their versions;
+#     The version is the one a Mac's build compiles the target for, its own folder's
+#     CMAKE_OSX_DEPLOYMENT_TARGET (common/ sets NodeSetup's, the lower one, for what both
+#     deliverables link). A library built for a newer macOS than a deliverable that links it
+#     is refused here: it may call what the deliverable's oldest macOS lacks;
 #   <deliverables file>: one line per deliverable, <target> <TAB> <macOS deployment target>,
 #     each of which the link stage must link and check.
 function(plm_write_product_manifest file deliverables_file)
@@ -26,8 +29,14 @@ function(plm_write_product_manifest file deliverables_file)
         _plm_own_link_closure(${shipped} closure)
         foreach(t IN LISTS closure)
             get_target_property(binary_dir ${t} BINARY_DIR)
+            get_target_property(own_dir ${t} SOURCE_DIR)
+            get_directory_property(own_version DIRECTORY "${own_dir}" DEFINITION CMAKE_OSX_DEPLOYMENT_TARGET)
+            if(NOT own_version OR own_version VERSION_GREATER version)
+                message(FATAL_ERROR "${t} is built for macOS '${own_version}' (CMAKE_OSX_DEPLOYMENT_TARGET of ${own_dir}), "
+                    "but ${shipped}, which links it, runs from ${version} on")
+            endif()
             file(RELATIVE_PATH rel "${CMAKE_BINARY_DIR}" "${binary_dir}/CMakeFiles/${t}.dir")
-            string(APPEND lines "${rel}\t${version}\n")
+            string(APPEND lines "${rel}\t${own_version}\n")
         endforeach()
     endforeach()
     file(CONFIGURE OUTPUT "${file}" CONTENT "${lines}" @ONLY)

@@ -73,3 +73,30 @@ function(plm_add_test name)
         add_dependencies(${group} ${name})
     endforeach()
 endfunction()
+
+# plm_add_fuzzer(<name> SOURCES ... LIBRARIES ...)
+# A libFuzzer target over code that reads outside input, built only in the fuzz preset
+# (clang, PLM_FUZZ), and registered as a test (label fuzz) that runs for PLM_FUZZ_SECONDS
+# from the seed corpus in corpus/<name>/ beside the calling CMakeLists.txt. The target
+# fuzzers builds them all.
+function(plm_add_fuzzer name)
+    if(NOT PLM_FUZZ)
+        return()
+    endif()
+    cmake_parse_arguments(ARG "" "" "SOURCES;LIBRARIES" ${ARGN})
+    add_executable(${name} ${ARG_SOURCES})
+    target_link_libraries(${name} PRIVATE ${ARG_LIBRARIES})
+    target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+    if(NOT TARGET fuzzers)
+        add_custom_target(fuzzers)
+    endif()
+    add_dependencies(fuzzers ${name})
+    # New inputs go to the build tree; the seeds in the repository are only read.
+    set(work "${CMAKE_CURRENT_BINARY_DIR}/corpus/${name}")
+    file(MAKE_DIRECTORY "${work}")
+    add_test(NAME ${name}
+        COMMAND ${name} -max_total_time=${PLM_FUZZ_SECONDS} -rss_limit_mb=2048 -timeout=10
+                -print_final_stats=1 -artifact_prefix=${CMAKE_CURRENT_BINARY_DIR}/${name}-
+                "${work}" "${CMAKE_CURRENT_SOURCE_DIR}/corpus/${name}")
+    set_tests_properties(${name} PROPERTIES LABELS fuzz TIMEOUT 900)
+endfunction()

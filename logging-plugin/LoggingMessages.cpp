@@ -1,6 +1,6 @@
 #include "LoggingMessages.h"
 
-#include "MessageFormat.h"
+#include "LoggingMessagesDetail.h"
 
 #include <QMutexLocker>
 #include <QThread>

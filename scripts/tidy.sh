@@ -12,7 +12,7 @@ db="$dir/compile_commands.json"
 
 # Our folders, at any depth below them; everything else (Qt, the system, generated code) is
 # neither checked nor reported.
-ours="^$PWD/(interfaces|runtime-plugin|setup-helper|logging-plugin|about-plugin|host)/"
+ours="^$PWD/(interfaces|common|runtime-plugin|setup-helper|logging-plugin|about-plugin|host)/"
 
 mapfile -t files < <(python3 - "$db" "$ours.*\\.cpp\$" "$only" <<'PY'
 import json, re, sys

@@ -3,7 +3,8 @@ import QtQuick.Controls.Material
 import QtQuick.Layouts
 
 // The About window. The plugin sets the title, the context properties computerID,
-// appDescript, webSite and helpDesk, and shows the window.
+// appDescript, webSite, helpDesk and legalNotice (the widget dialog's own), and shows the
+// window.
 ApplicationWindow {
     id: root
 
@@ -91,10 +92,7 @@ ApplicationWindow {
                 Text {
                     Layout.fillWidth: true
                     wrapMode: Text.Wrap
-                    // The same wording as the widget dialog's notice.
-                    text: "This software is provided as is, without warranty of any kind. Downloading material "
-                          + "may be restricted by the terms of the sites that publish it and by the law of your "
-                          + "country; you alone are responsible for what you download and how you use it."
+                    text: legalNotice
                 }
 
                 Text {

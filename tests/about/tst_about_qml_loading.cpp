@@ -1,7 +1,7 @@
 // How the QML About window is loaded and shown, with documents of our own: a failed load is
 // reported and tried again later, a root object that is not a window is left alone, and a
 // document that declares the style properties receives the style.
-#include "AboutQmlWindow.h"
+#include "AboutQml.h"
 #include "MessageCapture.h"
 #include "TestMain.h"
 

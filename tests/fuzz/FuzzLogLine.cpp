@@ -3,7 +3,7 @@
 // A line is the tag, the message unchanged, one blank and the time stamp, or the bare
 // message for debug and unknown types, or nothing for known noise: whatever the message
 // holds ("%1", "%2", line breaks, invalid UTF-8), nothing in it is substituted or lost.
-#include "MessageFormat.h"
+#include "LoggingMessagesDetail.h"
 
 #include <QByteArray>
 #include <QString>

@@ -1,7 +1,7 @@
 // The rules of the log line, the noise filter, the close request and the log paths,
 // driven directly with their inputs.
 #include "LogPaths.h"
-#include "MessageFormat.h"
+#include "LoggingMessagesDetail.h"
 
 #include "TestMain.h"
 

@@ -1,4 +1,6 @@
-#include "AboutQmlWindow.h"
+#include "AboutQml.h"
+
+#include "AboutTexts.h"
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -31,6 +33,7 @@ QWindow* present(QQmlApplicationEngine& engine, const QUrl& document, const Cont
     context->setContextProperty(QStringLiteral("appDescript"), texts.description);
     context->setContextProperty(QStringLiteral("webSite"), texts.webSite);
     context->setContextProperty(QStringLiteral("helpDesk"), texts.helpDesk);
+    context->setContextProperty(QStringLiteral("legalNotice"), AboutTexts::legalNotice());
 
     if (engine.rootObjects().isEmpty()) {
         // The engine caches a document that failed; drop that so a retry really reads it again.

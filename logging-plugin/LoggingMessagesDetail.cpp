@@ -1,4 +1,4 @@
-#include "MessageFormat.h"
+#include "LoggingMessagesDetail.h"
 
 #include <QLatin1StringView>
 #include <QStringEncoder>

@@ -28,10 +28,10 @@ struct ContextTexts
 // A new engine that deletes itself (and its window) when the application quits.
 QQmlApplicationEngine* createEngine();
 
-// Publishes the texts, loads `document` unless the engine already holds a root object, and
-// shows the first root object when it is a window. Returns that window, or nullptr when
-// nothing was shown (a load failure is reported as a warning; a root object that is not a
-// window is ignored).
+// Publishes the texts and the legal notice (the widget dialog's, from AboutTexts), loads
+// `document` unless the engine already holds a root object, and shows the first root object
+// when it is a window. Returns that window, or nullptr when nothing was shown (a load
+// failure is reported as a warning; a root object that is not a window is ignored).
 QWindow* present(QQmlApplicationEngine& engine, const QUrl& document, const ContextTexts& texts,
                  const AboutWindowQMLStyle& style, const QString& title);
 
