@@ -126,6 +126,8 @@ void InstallPipeline::runInstall()
 
     const QString architecture = architectureWord(m_environment.machineHardwareName);
     const QUrl directory = normalizedBaseURL(m_options.baseURL);
+    if (const auto missing = missingTlsBackend(directory, m_environment.tlsSupport()))
+        throw RuntimeError(*missing);
     const QString page = fetchText(directory, QStringLiteral("the index page"), SetupConstants::kIndexPageByteLimit,
                                    {m_environment.noDataTimeLimitMs, m_environment.listDeadlineMs});
     const QString packageName = latestPackageName(page, architecture);

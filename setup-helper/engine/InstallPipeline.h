@@ -5,9 +5,12 @@
 #include "PrivilegedChild.h"
 #include "ProcessRunner.h"
 #include "SetupConstants.h"
+#include "TlsRequirement.h"
 
 #include <QByteArray>
 #include <QString>
+
+#include <functional>
 
 namespace NodeSetup {
 
@@ -29,6 +32,8 @@ struct RunEnvironment
     qint64 packageByteLimit = SetupConstants::kPackageByteLimit;
     // Where the administrator's command makes its own folder for the package.
     QString privilegedFolderRoot = QString::fromLatin1(SetupConstants::kPrivilegedFolderRoot);
+    // Asked once, before the first request.
+    std::function<TlsSupport()> tlsSupport = systemTlsSupport;
 
     static RunEnvironment system();
 };

@@ -4,6 +4,7 @@
 #include "NodeMirror.h"
 #include "PackageDiscovery.h"
 #include "SetupErrors.h"
+#include "TlsRequirement.h"
 #include "UrlText.h"
 #include "TestMain.h"
 
@@ -109,6 +110,37 @@ private slots:
         const QString quoted = QStringLiteral("Error transferring %1 - server replied: Forbidden");
         QCOMPARE(withoutUserInfo(quoted.arg(address), QUrl(address, QUrl::StrictMode)), quoted.arg(shown));
         QCOMPARE(messages.messages().size(), 0);
+    }
+
+    // Without a TLS backend only an https address stops the run, before any request, with
+    // a sentence naming the plugin folder and never the address's password.
+    void tlsBackendRequirement_data()
+    {
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<bool>("available");
+        QTest::addColumn<QString>("shown");  // "": the run goes on
+        QTest::newRow("https, no backend") << "https://h.example/dist/" << false << "https://h.example/dist/";
+        QTest::newRow("https in capitals, no backend") << "HTTPS://h.example/dist/" << false << "https://h.example/dist/";
+        QTest::newRow("https with a password, no backend") << "https://u:s3cret@h.example/dist/" << false << "https://h.example/dist/";
+        QTest::newRow("https, a backend") << "https://h.example/dist/" << true << "";
+        QTest::newRow("http, no backend") << "http://127.0.0.1:8/dist/" << false << "";
+    }
+
+    void tlsBackendRequirement()
+    {
+        QFETCH(QString, address);
+        QFETCH(bool, available);
+        QFETCH(QString, shown);
+        const auto missing = missingTlsBackend(QUrl(address, QUrl::StrictMode), {available, QStringLiteral("/A/Contents/PlugIns/tls")});
+        if (shown.isEmpty()) {
+            QVERIFY(!missing);
+            return;
+        }
+        QVERIFY(missing);
+        QCOMPARE(*missing, QStringLiteral("Qt has no TLS backend, so nothing can be downloaded from %1: no working TLS plugin is in "
+                                          "\u201C/A/Contents/PlugIns/tls\u201D. The application that carries NodeSetup must ship "
+                                          "one of Qt's TLS plugins there (on macOS libqsecuretransportbackend.dylib).")
+                               .arg(shown));
     }
 
     void unparsableBaseUrlIsAClearFailure_data()

@@ -9,12 +9,16 @@
 #include "PrivilegedInstall.h"
 #include "ProgramRun.h"
 #include "SignatureStandIns.h"
+#include "TestCertificate.h"
 #include "TestFiles.h"
+#include "TlsRequirement.h"
 #include "TestMain.h"
 
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QLibraryInfo>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -188,6 +192,41 @@ private slots:
                                 "No space left on device.")
                      .arg(tempDir));
         QCOMPARE(TestFiles::text(leftOver), QString());  // neither the package nor a part file
+    }
+
+    // Qt's TLS plugins hidden (an empty folder bound over theirs in a private mount
+    // namespace), as in an application that ships none: the run ends at once with the
+    // sentence naming the folder, and the HTTPS mirror is never asked.
+    void withoutATlsBackend()
+    {
+        const QString missing = missingTools();
+        if (!missing.isEmpty())
+            QSKIP(qPrintable(missing));
+        const QString tlsPlugins = QLibraryInfo::path(QLibraryInfo::PluginsPath) + QStringLiteral("/tls");
+        if (!QFileInfo(tlsPlugins).isDir())
+            QSKIP(qPrintable(tlsPlugins + QStringLiteral(" does not exist: this Qt has no TLS plugins to hide")));
+        const TestCertificate certificate(m_dir.path());
+        QVERIFY2(certificate.error().isEmpty(), qPrintable(certificate.error()));
+        LocalHttpServer server(certificate.serverConfiguration());
+        NodeMirror::serveTree(server, QStringLiteral(PLM_TEST_FIXTURES "/node-mirror"));
+
+        const QString empty = m_dir.filePath(QStringLiteral("no-tls-plugins"));
+        const QString tempDir = m_dir.filePath(QStringLiteral("no-tls-tmp"));
+        QVERIFY(QDir().mkpath(empty) && QDir().mkpath(tempDir));
+        const QString log = m_dir.filePath(QStringLiteral("no-tls/logs/install.txt"));
+        const QUrl base = server.url(QStringLiteral("/dist/latest-v24.x/"));
+        const QString inside = QStringLiteral("mount --bind \"$1\" \"$2\" || exit 99\nshift 2\nexec \"$@\"\n");
+        const ProgramRun result = run(QStringLiteral("unshare"),
+                                      {QStringLiteral("-m"), QStringLiteral("--propagation"), QStringLiteral("private"), QStringLiteral("sh"),
+                                       QStringLiteral("-c"), inside, QStringLiteral("sh"), empty, tlsPlugins, QStringLiteral("/bin/sh"), kScript,
+                                       QStringLiteral(NODESETUP_EXE), QStringLiteral("--dry-run"), QStringLiteral("--no-reopen"),
+                                       QStringLiteral("--base-url"), base.toString(), QStringLiteral("--log"), log},
+                                      tempDir);
+        QVERIFY2(result.code() == 0, result.out.constData());
+        QCOMPARE(readLogMessages(log),
+                 (QStringList{QStringLiteral("Starting Node.js installation dry run."),
+                              QStringLiteral("Node.js installation failed.\n\n") + *missingTlsBackend(base, {false, tlsPlugins})}));
+        QCOMPARE(server.requests(), QStringList());
     }
 
     void realRunInAPrivateMountNamespace()

@@ -6,7 +6,9 @@
 #include "SetupErrors.h"
 #include "SetupRun.h"
 #include "SignatureStandIns.h"
+#include "TestCertificate.h"
 #include "TestFiles.h"
+#include "TlsRequirement.h"
 #include "TestMain.h"
 
 #include <QCoreApplication>
@@ -738,6 +740,29 @@ private slots:
         QVERIFY(!TestFiles::read(bench.logPath).contains("someone"));
         for (const auto& call : app.statusCalls())
             QVERIFY(!call.text.contains(QLatin1String("s3cret")));
+    }
+
+    // A Qt without a TLS backend: an https mirror is never asked, and the log and the alert
+    // say which plugin folder lacks what, not how a request failed.
+    void noTlsBackend()
+    {
+        const QTemporaryDir scratch;
+        const TestCertificate certificate(scratch.path());
+        QVERIFY2(certificate.error().isEmpty(), qPrintable(certificate.error()));
+        LocalHttpServer server(certificate.serverConfiguration());
+        NodeMirror::serveTree(server, QStringLiteral(PLM_TEST_FIXTURES "/node-mirror"));
+        Bench bench;
+        bench.environment.tlsSupport = [] { return TlsSupport{false, QStringLiteral("/A/Contents/PlugIns/tls")}; };
+        const QUrl base = server.url(QStringLiteral("/dist/latest-v24.x/"));
+        RecordingInstallerApp app(bench.arguments(base, {QStringLiteral("--dry-run")}), bench.environment);
+        QVERIFY(app.runToEnd());
+
+        const QString message = QStringLiteral("Node.js installation failed.\n\n") + *missingTlsBackend(base, bench.environment.tlsSupport());
+        QVERIFY(message.contains(QStringLiteral("\u201C/A/Contents/PlugIns/tls\u201D")));
+        QCOMPARE(readLogMessages(bench.logPath), (QStringList{QStringLiteral("Starting Node.js installation dry run."), message}));
+        QCOMPARE(server.requests(), QStringList());
+        QCOMPARE(app.alerts().size(), 1);
+        QCOMPARE(app.alerts().first().informativeText, message + QStringLiteral("\n\nLog: ") + bench.logPath);
     }
 
     // Servers that stall, never end or close early, each with a short no-data limit: the
