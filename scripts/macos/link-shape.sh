@@ -104,6 +104,11 @@ expect "install" "$install_script" "PLM.app/Contents/PlugIns"
 refuse "install" "$install_script" "PLM.app/Contents/MacOS"
 expect "install" "$install_script" "include/PelmoraSupport"
 expect "install" "$install_script" "lib/cmake/PelmoraSupport"
+# The package names the files as a Mac's install has them.
+package=$(cat "$dir/package/PelmoraSupportConfig.cmake" 2>/dev/null || true)
+for plugin in nodeprobe journal infopanel; do
+    expect "PelmoraSupportConfig.cmake" "$package" "PLUGIN_DIR}/lib$plugin.dylib\")"
+done
 expect "install" "$install_script" "PLM.app/Contents/Helpers\" TYPE DIRECTORY FILES \"$dir/PLM.app/Contents/Helpers/NodeSetup.app\""
 expect "install" "$install_script" "PLM.app/Contents/Helpers/NodeSetup.app/Contents/Resources"
 expect "install" "$install_script" "@executable_path/../../../../Frameworks"
