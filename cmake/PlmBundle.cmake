@@ -3,18 +3,27 @@
 #   PLM.app/Contents/MacOS/plm-host
 #   PLM.app/Contents/PlugIns/<plugin libraries>
 #   PLM.app/Contents/Helpers/NodeSetup.app/Contents/MacOS/NodeSetup
-# `cmake --install` lays out the same tree under the install prefix. What differs between
-# macOS and the Linux build (library kind, run paths, bundles) is in PlmBundleApple.cmake
-# and PlmBundleLinux.cmake; this file holds what both share.
+# `cmake --install` lays out the same tree under the install prefix, in a bundle folder
+# named PLM_HOST_BUNDLE_NAME, in three components: plugins, helper and (with
+# PLM_INSTALL_STAND_IN_HOST) stand-in-host; the headers and the CMake package are
+# PlmPackage.cmake's. What differs between macOS and the Linux build (library kind, run
+# paths, bundles) is in PlmBundleApple.cmake and PlmBundleLinux.cmake; this file holds
+# what both share.
 set(PLM_BUNDLE_DIR "${CMAKE_BINARY_DIR}/PLM.app" CACHE INTERNAL "")
 set(PLM_HOST_DIR "${PLM_BUNDLE_DIR}/Contents/MacOS" CACHE INTERNAL "")
 set(PLM_PLUGIN_DIR "${PLM_BUNDLE_DIR}/Contents/PlugIns" CACHE INTERNAL "")
 set(PLM_HELPERS_DIR "${PLM_BUNDLE_DIR}/Contents/Helpers" CACHE INTERNAL "")
 
-# The same folders relative to the install prefix.
-set(PLM_INSTALL_HOST_DIR "PLM.app/Contents/MacOS" CACHE INTERNAL "")
-set(PLM_INSTALL_PLUGIN_DIR "PLM.app/Contents/PlugIns" CACHE INTERNAL "")
-set(PLM_INSTALL_HELPERS_DIR "PLM.app/Contents/Helpers" CACHE INTERNAL "")
+# The same folders relative to the install prefix. The build tree keeps PLM.app whatever the
+# name, so scripts and tests find it in one place.
+set(PLM_HOST_BUNDLE_NAME "PLM.app" CACHE STRING
+    "Folder name of the host's application bundle that `cmake --install` fills (PLM.app, Pelmora.app, ...)")
+if(NOT PLM_HOST_BUNDLE_NAME MATCHES "^[^/]+\\.app$")
+    message(FATAL_ERROR "PLM_HOST_BUNDLE_NAME must be one folder name ending in .app: '${PLM_HOST_BUNDLE_NAME}'")
+endif()
+set(PLM_INSTALL_HOST_DIR "${PLM_HOST_BUNDLE_NAME}/Contents/MacOS" CACHE INTERNAL "")
+set(PLM_INSTALL_PLUGIN_DIR "${PLM_HOST_BUNDLE_NAME}/Contents/PlugIns" CACHE INTERNAL "")
+set(PLM_INSTALL_HELPERS_DIR "${PLM_HOST_BUNDLE_NAME}/Contents/Helpers" CACHE INTERNAL "")
 
 # Where the host keeps its Qt frameworks; both bundle-relative paths lead there from the host
 # executable or from a plugin in Contents/PlugIns, the absolute one serves a helper started
@@ -30,6 +39,11 @@ set(PLM_FRAMEWORK_RUN_PATHS
 define_property(GLOBAL PROPERTY PLM_DELIVERABLES
     BRIEF_DOCS "Targets the host bundle ships"
     FULL_DOCS "Added by plm_add_plugin, plm_add_host and plm_add_helper_bundle")
+# The same by kind, for the installed CMake package (PlmPackage.cmake).
+define_property(GLOBAL PROPERTY PLM_PLUGINS
+    BRIEF_DOCS "Plugin targets" FULL_DOCS "Added by plm_add_plugin")
+define_property(GLOBAL PROPERTY PLM_HELPERS
+    BRIEF_DOCS "Helper bundle targets" FULL_DOCS "Added by plm_add_helper_bundle")
 
 if(APPLE)
     include("${CMAKE_CURRENT_LIST_DIR}/PlmBundleApple.cmake")
@@ -74,18 +88,22 @@ function(plm_add_plugin target)
         OUTPUT_NAME "${target}"
         LIBRARY_OUTPUT_DIRECTORY "${PLM_PLUGIN_DIR}")
     plm_keep_unloadable(${target})
-    install(TARGETS ${target} LIBRARY DESTINATION "${PLM_INSTALL_PLUGIN_DIR}")
+    install(TARGETS ${target} LIBRARY DESTINATION "${PLM_INSTALL_PLUGIN_DIR}" COMPONENT plugins)
     set_property(GLOBAL APPEND PROPERTY PLM_DELIVERABLES ${target})
+    set_property(GLOBAL APPEND PROPERTY PLM_PLUGINS ${target})
 endfunction()
 
 # plm_add_host(<target> SOURCES ...)
-# The stand-in host program, in the bundle's Contents/MacOS.
+# The stand-in host program, in the bundle's Contents/MacOS. Installed only when asked for:
+# a real host puts its own program there.
 function(plm_add_host target)
     cmake_parse_arguments(ARG "" "" "SOURCES" ${ARGN})
     qt_add_executable(${target} ${ARG_SOURCES})
     set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${PLM_HOST_DIR}")
     plm_platform_host_settings(${target})
-    install(TARGETS ${target} RUNTIME DESTINATION "${PLM_INSTALL_HOST_DIR}")
+    if(PLM_INSTALL_STAND_IN_HOST)
+        install(TARGETS ${target} RUNTIME DESTINATION "${PLM_INSTALL_HOST_DIR}" COMPONENT stand-in-host)
+    endif()
     set_property(GLOBAL APPEND PROPERTY PLM_DELIVERABLES ${target})
 endfunction()
 
@@ -98,8 +116,9 @@ function(plm_add_helper_bundle target)
     qt_add_executable(${target} ${ARG_SOURCES})
     plm_platform_helper_bundle(${target} "${ARG_INFO_PLIST}")
     install(FILES "${ARG_QT_CONF}"
-        DESTINATION "${PLM_INSTALL_HELPERS_DIR}/${target}.app/Contents/Resources")
+        DESTINATION "${PLM_INSTALL_HELPERS_DIR}/${target}.app/Contents/Resources" COMPONENT helper)
     set_property(GLOBAL APPEND PROPERTY PLM_DELIVERABLES ${target})
+    set_property(GLOBAL APPEND PROPERTY PLM_HELPERS ${target})
 endfunction()
 
 # plm_add_plugin_resources(<target> <set name> PREFIX <prefix> BASE <dir> FILES ...)

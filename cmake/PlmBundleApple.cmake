@@ -13,7 +13,11 @@ function(plm_platform_add_plugin_library target)
         INSTALL_NAME_DIR "@rpath"
         BUILD_WITH_INSTALL_NAME_DIR ON
         BUILD_WITH_INSTALL_RPATH ON
-        INSTALL_RPATH "${PLM_FRAMEWORK_RUN_PATHS}")
+        INSTALL_RPATH "${PLM_FRAMEWORK_RUN_PATHS}"
+        # The project's version, without VERSION/SOVERSION: those would rename the file and
+        # its install name. Compatible within a major version, as the interfaces are.
+        MACHO_CURRENT_VERSION "${PROJECT_VERSION}"
+        MACHO_COMPATIBILITY_VERSION "${PROJECT_VERSION_MAJOR}.0.0")
 endfunction()
 
 # The stand-in host finds Qt in its bundle's Frameworks folder once installed; in the
@@ -35,7 +39,7 @@ function(plm_platform_helper_bundle target info_plist)
     # set once more after it.
     cmake_language(EVAL CODE "cmake_language(DEFER CALL set_target_properties [[${target}]]
         PROPERTIES INSTALL_RPATH [[@executable_path/../../../../Frameworks]])")
-    install(TARGETS ${target} BUNDLE DESTINATION "${PLM_INSTALL_HELPERS_DIR}")
+    install(TARGETS ${target} BUNDLE DESTINATION "${PLM_INSTALL_HELPERS_DIR}" COMPONENT helper)
 endfunction()
 
 # Qt's CMake packages name more than a deliverable uses (Qt Quick brings Network, OpenGL and

@@ -19,6 +19,8 @@ function(plm_platform_helper_bundle target info_plist)
     set(bundle "${PLM_HELPERS_DIR}/${target}.app")
     set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${bundle}/Contents/MacOS")
     configure_file("${info_plist}" "${bundle}/Contents/Info.plist" @ONLY)
-    install(TARGETS ${target} RUNTIME DESTINATION "${PLM_INSTALL_HELPERS_DIR}/${target}.app/Contents/MacOS")
-    install(FILES "${bundle}/Contents/Info.plist" DESTINATION "${PLM_INSTALL_HELPERS_DIR}/${target}.app/Contents")
+    install(TARGETS ${target} RUNTIME DESTINATION "${PLM_INSTALL_HELPERS_DIR}/${target}.app/Contents/MacOS"
+        COMPONENT helper)
+    install(FILES "${bundle}/Contents/Info.plist" DESTINATION "${PLM_INSTALL_HELPERS_DIR}/${target}.app/Contents"
+        COMPONENT helper)
 endfunction()

@@ -25,7 +25,7 @@ QString usageText()
     auto commands = all();
     std::sort(commands.begin(), commands.end(),
               [](const HostCommand& a, const HostCommand& b) { return a.name < b.name; });
-    QString text = QStringLiteral("usage:\n  plm-host --help\n");
+    QString text = QStringLiteral("usage:\n  plm-host --help\n  plm-host --version\n");
     for (const HostCommand& c : commands)
         text += QStringLiteral("  plm-host %1%2%3\n").arg(c.name, c.usage.isEmpty() ? QString() : QStringLiteral(" "), c.usage);
     return text;

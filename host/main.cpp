@@ -35,11 +35,17 @@ int main(int argc, char* argv[])
     parser.setOptionsAfterPositionalArgumentsMode(QCommandLineParser::ParseAsPositionalArguments);
     const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")}, QStringLiteral("Prints the commands."));
     parser.addOption(help);
+    const QCommandLineOption version(QStringLiteral("version"), QStringLiteral("Prints the version of the components."));
+    parser.addOption(version);
     parser.addPositionalArgument(QStringLiteral("command"), QStringLiteral("What to do."));
     if (!parser.parse(QStringList{QStringLiteral("plm-host")} + args))
         return HostCommands::usageError(parser.errorText());
     if (parser.isSet(help)) {
         std::printf("%s", qPrintable(HostCommands::usageText()));
+        return kExitOk;
+    }
+    if (parser.isSet(version)) {
+        std::printf("plm-host %s\n", PLM_HOST_VERSION);
         return kExitOk;
     }
     const QStringList words = parser.positionalArguments();

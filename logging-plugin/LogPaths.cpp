@@ -5,6 +5,21 @@
 
 namespace LogPaths {
 
+QString installRefusal(const QString& appDataPath, const QString& settingsFileName)
+{
+    if (appDataPath.isEmpty())
+        return QStringLiteral("the application data directory is empty");
+    if (QDir::isRelativePath(appDataPath))
+        return QStringLiteral("the application data directory \"%1\" is not an absolute path").arg(appDataPath);
+    if (settingsFileName.isEmpty())
+        return QStringLiteral("the settings file name is empty");
+    if (settingsFileName.contains(QLatin1Char('/')) || settingsFileName == QLatin1String(".")
+        || settingsFileName == QLatin1String(".."))
+        return QStringLiteral("the settings file name \"%1\" is not a plain file name in the application data directory")
+            .arg(settingsFileName);
+    return QString();
+}
+
 QString logsDirectory(const QString& appDataPath)
 {
     return QDir(appDataPath).filePath(QLatin1StringView(logSubdir));

@@ -14,6 +14,12 @@ inline constexpr char logSubdir[] = "logs";
 // How long a log file is kept after its last change.
 inline constexpr int kRetentionDays = 14;
 
+// Why install(appDataPath, settingsFileName) must not use these, or "" when it may. The data
+// directory must be absolute: a relative one lands wherever the process was started ("/" for
+// an application opened from the Finder). The settings file must lie in it: a name with a
+// folder part could write anywhere.
+QString installRefusal(const QString& appDataPath, const QString& settingsFileName);
+
 // The application data directory joined with "logs".
 QString logsDirectory(const QString& appDataPath);
 

@@ -9,8 +9,17 @@
 #include <QMutexLocker>
 #include <QStandardPaths>
 
+#include <cstdio>
+
 void LoggingMessages::install(const QString& appDataPath, const QString& settingsFileName)
 {
+    // Refused before anything is made, so bad paths leave no folder, link or settings file.
+    const QString refusal = LogPaths::installRefusal(appDataPath, settingsFileName);
+    if (!refusal.isEmpty()) {
+        std::fprintf(stderr, "!!! ERROR in file output: %s\n", refusal.toLocal8Bit().constData());
+        std::fflush(stderr);
+        return;
+    }
     if (isActive())
         return;
 

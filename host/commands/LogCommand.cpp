@@ -8,6 +8,7 @@
 #include <QMessageLogger>
 
 #include <cstdio>
+#include <optional>
 
 namespace {
 
@@ -49,8 +50,9 @@ void emitMessage(const Emission& e)
 
 int runLog(PluginHost& host, const QStringList& args)
 {
-    QString dataDir;
-    QString settingsName;
+    // Given but empty is passed on: the plugin judges the paths, as it does for a real host.
+    std::optional<QString> dataDir;
+    std::optional<QString> settingsName;
     QString switchTo;
     QList<Emission> emissions;
     bool printPaths = false;
@@ -80,13 +82,13 @@ int runLog(PluginHost& host, const QStringList& args)
             return HostCommands::usageError(QStringLiteral("log: bad or incomplete argument: %1").arg(arg));
         }
     }
-    if (dataDir.isEmpty() || settingsName.isEmpty())
+    if (!dataDir || !settingsName)
         return HostCommands::usageError(QStringLiteral("log needs --data-dir and --settings"));
 
     auto* logging = host.require<LoggingInterface>("logging");
     if (!logging)
         return kExitFailure;
-    logging->install(dataDir, settingsName);
+    logging->install(*dataDir, *settingsName);
     if (!switchTo.isEmpty())
         logging->switchLogging(switchTo == QLatin1String("on"));
     for (const Emission& e : emissions)

@@ -7,6 +7,8 @@ commands (llvm-objdump --macho --private-headers) and symbols (llvm-nm -m):
     two-level namespace binding;
   - a plugin's install name @rpath/<file name> and its three run paths; the host's and the
     helper's run path to the host bundle's Frameworks folder;
+  - a plugin's current version, the project's (<build>/product-version.txt), and its
+    compatibility version, <major>.0.0;
   - the lowest macOS version (LC_BUILD_VERSION): 15.0 for the plugins and the host, 12.0 for
     the helper;
   - every loaded library in /usr/lib/, /System/Library/Frameworks/ or a Qt framework through
@@ -69,6 +71,8 @@ def read_headers(path):
             current[words[0]] = re.sub(r" \(offset \d+\)$", "", line.strip().split(" ", 1)[1].strip())
         elif current is not None and words[0] in ("minos", "sdk"):
             current[words[0]] = words[1]
+        elif current is not None and words[0] in ("current", "compatibility") and words[1] == "version":
+            current[words[0]] = words[2]
         elif words[0] == "sectname":
             sections.append([words[1], None])
         elif words[0] == "segname" and sections and sections[-1][1] is None:
@@ -81,7 +85,7 @@ def short_name(install_name):
     return install_name.rsplit("/", 1)[-1].split(".", 1)[0]
 
 
-def check(folder, relative):
+def check(folder, relative, version):
     kind, expected = next(((k, e) for k, pattern, e in KINDS if pattern.search(relative)), (None, None))
     if kind is None:
         return [f"no expectation for a deliverable at {relative}"], ""
@@ -100,6 +104,10 @@ def check(folder, relative):
         want_id = "@rpath/" + Path(relative).name
         if ids != [want_id]:
             problems.append(f"install name {ids}, not {want_id}")
+        want_versions = [(version, version.split(".")[0] + ".0.0")]
+        dylib_versions = [(c.get("current"), c.get("compatibility")) for c in commands if c["cmd"] == "LC_ID_DYLIB"]
+        if dylib_versions != want_versions:
+            problems.append(f"current and compatibility versions {dylib_versions}, not {want_versions}")
         if any(c["cmd"] == "LC_LOAD_DYLINKER" for c in commands):
             problems.append("a dylib with a dynamic loader command")
     elif ids:
@@ -137,7 +145,7 @@ def check(folder, relative):
             problems.append("no __TEXT,qtmetadata section")
 
     summary = (f"MH_{header[4]} x86_64 macOS {expected['minos']}"
-               + (f", id {ids[0]}" if ids else "")
+               + (f", id {ids[0]} {version}" if ids else "")
                + f", rpath {' '.join(rpaths)}"
                + f", loads {' '.join(f'{short_name(n)}:{bindings.get(short_name(n), 0)}' for n in loaded)}"
                + (", exports qt_plugin_instance qt_plugin_query_metadata_v2, __TEXT,qtmetadata" if expected["plugin"] else ""))
@@ -151,6 +159,7 @@ def main():
     linked = [line.split("\t") for line in (folder / "deliverables.txt").read_text().splitlines() if line]
     listed = [relative for relative, _, _ in linked]
     required = [line.split("\t")[0] for line in build_list.read_text().splitlines() if line.strip()]
+    version = (build_list.parent / "product-version.txt").read_text().strip()
     failed = False
     missing = sorted(set(required) - {target for _, _, target in linked})
     if missing:
@@ -162,7 +171,7 @@ def main():
             failed = True
     checked = set()
     for relative, _, target in linked:
-        problems, summary = check(folder, relative)
+        problems, summary = check(folder, relative, version)
         name = relative.removeprefix("PLM.app/Contents/")
         if problems:
             failed = True

@@ -3,11 +3,14 @@
 # generates the macOS shape: configures the project for Darwin with zig as the compiler
 # into build-macos-shape/ and checks the generated link commands and bundle files:
 #   - each plugin: a .dylib with install name @rpath/<file name> and the three run paths
-#     to the host's Frameworks folder, for macOS 15.0;
-#   - NodeSetup: an application bundle in Contents/Helpers for macOS 12.0, its Info.plist,
-#     its run path to the host's Frameworks folder once installed, and its qt.conf;
+#     to the host's Frameworks folder, for macOS 15.0, with the project's version as its
+#     current version and <major>.0.0 as its compatibility version;
+#   - NodeSetup: an application bundle in Contents/Helpers for macOS 12.0, its Info.plist
+#     with the project's version, its run path to the host's Frameworks folder once
+#     installed, and its qt.conf;
 #   - common/'s library: compiled for macOS 12.0, linked into libnodeprobe and NodeSetup;
-#   - the install layout PLM.app/Contents/{MacOS,PlugIns,Helpers}.
+#   - the install layout PLM.app/Contents/{PlugIns,Helpers}, the interface headers and the
+#     CMake package, and no stand-in host in Contents/MacOS unless asked for.
 # Nothing is built: there is no Qt for macOS here, and the point is what CMake generates.
 # Prints the link commands; fails on anything missing.
 #   scripts/macos/link-shape.sh <zig binary>
@@ -46,7 +49,14 @@ expect() { # <what> <text> <needle>
         missing=1
     fi
 }
+refuse() { # <what> <text> <needle>
+    if grep -qF -- "$3" <<<"$2"; then
+        echo "macos-link-shape: $1 has, but must not: $3" >&2
+        missing=1
+    fi
+}
 link_command() { ninja -C "$dir" -t commands "$1" | tail -n 1; }
+version=$(cat "$dir/product-version.txt")
 
 for plugin in nodeprobe journal infopanel; do
     command=$(link_command "$plugin")
@@ -58,6 +68,7 @@ for plugin in nodeprobe journal infopanel; do
     expect "$plugin" "$command" "-arch x86_64"
     expect "$plugin" "$command" "-mmacosx-version-min=15.0"
     expect "$plugin" "$command" "-dead_strip_dylibs"
+    expect "$plugin" "$command" "-compatibility_version ${version%%.*}.0.0 -current_version $version "
     for path in "@executable_path/../Frameworks" "@loader_path/../Frameworks" "/Applications/PLM.app/Contents/Frameworks"; do
         expect "$plugin" "$command" "-Wl,-rpath,$path"
     done
@@ -74,6 +85,8 @@ plist="$dir/PLM.app/Contents/Helpers/NodeSetup.app/Contents/Info.plist"
 expect "NodeSetup Info.plist" "$(tr -d ' \n' <"$plist")" "<key>LSMinimumSystemVersion</key><string>12.0</string>"
 expect "NodeSetup Info.plist" "$(tr -d ' \n' <"$plist")" "<key>CFBundleExecutable</key><string>NodeSetup</string>"
 expect "NodeSetup Info.plist" "$(tr -d ' \n' <"$plist")" "<key>CFBundleIdentifier</key>"
+expect "NodeSetup Info.plist" "$(tr -d ' \n' <"$plist")" "<key>CFBundleShortVersionString</key><string>$version</string>"
+expect "NodeSetup Info.plist" "$(tr -d ' \n' <"$plist")" "<key>CFBundleVersion</key><string>$version</string>"
 
 # common/: one library, compiled for NodeSetup's older macOS and linked into the plugin and
 # the helper both.
@@ -88,7 +101,14 @@ expect NodeSetup "$(link_command NodeSetup)" "common/libplm_common.a"
 # The install step: where each piece lands and the helper's run path once installed.
 install_script=$(cat "$dir/cmake_install.cmake" "$dir"/*/cmake_install.cmake)
 expect "install" "$install_script" "PLM.app/Contents/PlugIns"
-expect "install" "$install_script" "PLM.app/Contents/MacOS"
+refuse "install" "$install_script" "PLM.app/Contents/MacOS"
+expect "install" "$install_script" "include/PelmoraSupport"
+expect "install" "$install_script" "lib/cmake/PelmoraSupport"
+# The package names the files as a Mac's install has them.
+package=$(cat "$dir/package/PelmoraSupportConfig.cmake" 2>/dev/null || true)
+for plugin in nodeprobe journal infopanel; do
+    expect "PelmoraSupportConfig.cmake" "$package" "PLUGIN_DIR}/lib$plugin.dylib\")"
+done
 expect "install" "$install_script" "PLM.app/Contents/Helpers\" TYPE DIRECTORY FILES \"$dir/PLM.app/Contents/Helpers/NodeSetup.app\""
 expect "install" "$install_script" "PLM.app/Contents/Helpers/NodeSetup.app/Contents/Resources"
 expect "install" "$install_script" "@executable_path/../../../../Frameworks"
@@ -97,4 +117,4 @@ if ((missing)); then
     echo "macos-link-shape: the macOS build does not have the expected shape" >&2
     exit 1
 fi
-echo "macos-link-shape: plugins, helper bundle and install layout have the macOS shape"
+echo "macos-link-shape: plugins, helper bundle and install layout have the macOS shape, version $version"

@@ -1,6 +1,7 @@
 #include "LogTestFiles.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 
 #include <ctime>
@@ -15,6 +16,18 @@ QStringList logFiles(const QString& logsDir)
     const QDir dir(logsDir);
     for (const QString& name : dir.entryList({QStringLiteral("log*.txt")}, QDir::Files, QDir::Name))
         out << dir.absoluteFilePath(name);
+    return out;
+}
+
+QStringList entriesUnder(const QString& folder)
+{
+    QStringList out;
+    const QDir base(folder);
+    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext())
+        out << base.relativeFilePath(it.next());
+    out.sort();
     return out;
 }
 

@@ -24,10 +24,11 @@ namespace {
 const QString kNoise = QStringLiteral("console: UNRECOGNIZED FEATURE: 'CH-UA-FORM-FACTORS'. (2)");
 
 // Qt's messages go to standard error even without a terminal, as on a person's console.
-ProgramRun runOnConsole(const QString& program, const QStringList& args)
+ProgramRun runOnConsole(const QString& program, const QStringList& args, const QString& workingDirectory = QString())
 {
-    return runProgram(program, args,
-                      ProgramOptions::withEnvironment({{QStringLiteral("QT_FORCE_STDERR_LOGGING"), QStringLiteral("1")}}));
+    ProgramOptions options = ProgramOptions::withEnvironment({{QStringLiteral("QT_FORCE_STDERR_LOGGING"), QStringLiteral("1")}});
+    options.workingDirectory = workingDirectory;
+    return runProgram(program, args, options);
 }
 
 } // namespace
@@ -40,6 +41,7 @@ private slots:
     void init();
     void messagesOnTheConsole();
     void switchLines();
+    void openErrorLine_data();
     void openErrorLine();
     void badArguments_data();
     void badArguments();
@@ -132,21 +134,58 @@ void LoggingConsoleTest::switchLines()
     QCOMPARE(lines(lines(on.out).at(1).mid(14)), QStringList{lines(on.out).at(2)});
 }
 
+void LoggingConsoleTest::openErrorLine_data()
+{
+    // DATA is the data directory; OPEN_ERROR the system's reason for a log file that
+    // cannot be opened.
+    QTest::addColumn<QString>("appData");
+    QTest::addColumn<QString>("settings");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("logs folder blocked by a file") << "DATA" << "s.ini" << "OPEN_ERROR";
+    QTest::newRow("empty data path") << "" << "s.ini" << "the application data directory is empty";
+    QTest::newRow("relative data path")
+        << "Pelmora" << "s.ini" << "the application data directory \"Pelmora\" is not an absolute path";
+    QTest::newRow("empty settings name") << "DATA" << "" << "the settings file name is empty";
+    QTest::newRow("settings name going up")
+        << "DATA" << "../../x.ini"
+        << "the settings file name \"../../x.ini\" is not a plain file name in the application data directory";
+    QTest::newRow("settings name in a subfolder")
+        << "DATA" << "sub/s.ini"
+        << "the settings file name \"sub/s.ini\" is not a plain file name in the application data directory";
+}
+
 void LoggingConsoleTest::openErrorLine()
 {
-    // A file where the data directory should be: the logs folder cannot be made.
-    QFile blocker(m_appData);
-    QVERIFY(blocker.open(QIODevice::WriteOnly));
-    blocker.close();
-    QFile probe(m_appData + QStringLiteral("/logs/x.txt"));
-    QVERIFY(!probe.open(QIODevice::WriteOnly | QIODevice::Append));
+    QFETCH(QString, appData);
+    QFETCH(QString, settings);
+    QFETCH(QString, reason);
+    const bool blocked = reason == QLatin1String("OPEN_ERROR");
+    if (blocked) {
+        // A file where the data directory should be: the logs folder cannot be made.
+        QFile blocker(m_appData);
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        QFile probe(m_appData + QStringLiteral("/logs/x.txt"));
+        QVERIFY(!probe.open(QIODevice::WriteOnly | QIODevice::Append));
+        reason = probe.errorString();
+    }
+    appData.replace(QStringLiteral("DATA"), m_appData);
+    // Started in the scratch folder, where a relative path would land.
+    const QStringList before = entriesUnder(m_tmp->path());
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    const QStringList documentsBefore = entriesUnder(documents);
 
-    const ProgramRun run = host(logArgs() + QStringList{"--emit", "warning", "not logged"});
+    const ProgramRun run = runOnConsole(
+        QStringLiteral(PLM_HOST_EXE),
+        {"log", "--data-dir", appData, "--settings", settings, "--switch", "off", "--emit", "warning", "not logged"},
+        m_tmp->path());
     QCOMPARE(run.code(), 0);
-    QCOMPARE(lines(run.out), QStringList());
-    QVERIFY2(lines(run.err).contains(QStringLiteral("!!! ERROR in file output: ") + probe.errorString()),
+    QCOMPARE(lines(run.out), QStringList{QStringLiteral("~ Logging: Disable")});
+    QVERIFY2(lines(run.err).contains(QStringLiteral("!!! ERROR in file output: ") + reason),
              qPrintable(lines(run.err).join(QLatin1Char('|'))));
     QVERIFY(lines(run.err).contains(QStringLiteral("not logged")));
+    QCOMPARE(entriesUnder(m_tmp->path()), before);
+    QCOMPARE(entriesUnder(documents), documentsBefore);
 }
 
 void LoggingConsoleTest::badArguments_data()

@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QPluginLoader>
+#include <QScopeGuard>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -151,27 +152,58 @@ void LoggingPluginTest::installAndCloseCyclesAppendToOneFile()
 
 void LoggingPluginTest::openFailureLeavesLoggingOff_data()
 {
-    QTest::addColumn<bool>("nameSet");
-    QTest::newRow("no file name yet") << false;
-    QTest::newRow("logs folder blocked by a file") << true;
+    // withPaths false: install() alone; DATA: a folder two levels down in the scratch folder.
+    QTest::addColumn<bool>("withPaths");
+    QTest::addColumn<QString>("appData");
+    QTest::addColumn<QString>("settings");
+    QTest::addColumn<bool>("dataIsAFile");
+    QTest::newRow("no file name yet") << false << QString() << QString() << false;
+    QTest::newRow("logs folder blocked by a file") << true << "DATA" << "s.ini" << true;
+    QTest::newRow("empty data path") << true << "" << "s.ini" << false;
+    QTest::newRow("relative data path") << true << "Pelmora" << "s.ini" << false;
+    QTest::newRow("relative data path with ./") << true << "./Pelmora" << "s.ini" << false;
+    QTest::newRow("empty settings name") << true << "DATA" << "" << false;
+    QTest::newRow("settings name in a subfolder") << true << "DATA" << "sub/s.ini" << false;
+    QTest::newRow("settings name going up") << true << "DATA" << "../../x.ini" << false;
+    QTest::newRow("settings name ..") << true << "DATA" << ".." << false;
 }
 
 void LoggingPluginTest::openFailureLeavesLoggingOff()
 {
-    QFETCH(bool, nameSet);
-    const MessageCapture capture;
-    if (nameSet) {
-        QFile blocker(m_appData);
+    QFETCH(bool, withPaths);
+    QFETCH(QString, appData);
+    QFETCH(QString, settings);
+    QFETCH(bool, dataIsAFile);
+    const QString data = m_tmp->filePath(QStringLiteral("a/b/Pelmora"));
+    appData.replace(QStringLiteral("DATA"), data);
+    if (dataIsAFile) {
+        QVERIFY(QDir().mkpath(QFileInfo(data).path()));
+        QFile blocker(data);
         QVERIFY(blocker.open(QIODevice::WriteOnly));
         blocker.close();
-        logging()->install(m_appData, QStringLiteral("s.ini"));
-    } else {
-        logging()->install();
     }
-    // No handler of the plugin: the message still reaches the one installed before.
+    // A relative path would land in the working directory: make that the scratch folder.
+    const QString workingDir = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(m_tmp->path()));
+    const auto restoreWorkingDir = qScopeGuard([&] { QDir::setCurrent(workingDir); });
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    const QStringList scratchBefore = entriesUnder(m_tmp->path());
+    const QStringList documentsBefore = entriesUnder(documents);
+
+    const MessageCapture capture;
+    if (withPaths)
+        logging()->install(appData, settings);
+    else
+        logging()->install();
     qWarning("still reaches the previous handler");
-    QCOMPARE(capture.texts(QtWarningMsg).last(), QStringLiteral("still reaches the previous handler"));
-    QVERIFY(logFiles(logsDir()).isEmpty());
+    // A switch stored now would be written when the object goes.
+    logging()->switchLogging(false);
+    delete m_loader.instance();
+
+    QCOMPARE(entriesUnder(m_tmp->path()), scratchBefore);
+    QCOMPARE(entriesUnder(documents), documentsBefore);
+    // No handler of the plugin: the message still reached the one installed before.
+    QVERIFY(capture.texts(QtWarningMsg).contains(QStringLiteral("still reaches the previous handler")));
 }
 
 void LoggingPluginTest::retention_data()

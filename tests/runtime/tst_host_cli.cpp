@@ -15,6 +15,7 @@ private slots:
     void pluginsListsTheRuntimePluginAndItsCast();
     void runtimePrintsTheAnswerOnOneLine();
     void helpListsTheCommands();
+    void versionIsTheProjects();
     void badUsage_data();
     void badUsage();
 };
@@ -43,6 +44,14 @@ void HostCliTest::helpListsTheCommands()
     QCOMPARE(run.code(), 0);
     for (const char* command : {"plugins", "runtime", "provision", "update-engine", "log", "about"})
         QVERIFY2(run.outText().contains(QStringLiteral("  plm-host %1").arg(QLatin1String(command))), qPrintable(run.outText()));
+    QVERIFY(run.errText().isEmpty());
+}
+
+void HostCliTest::versionIsTheProjects()
+{
+    const ProgramRun run = runHost({QStringLiteral("--version")});
+    QCOMPARE(run.code(), 0);
+    QCOMPARE(run.outText(), QStringLiteral("plm-host " PLM_VERSION "\n"));
     QVERIFY(run.errText().isEmpty());
 }
 
