@@ -676,6 +676,11 @@ void RuntimeSearchTest::versionManagers_data()
     QTest::newRow("a Homebrew node@N that others may write is not started")
         << noHomeManagers + "chmod o+w usr-local/opt/node@24/bin/node" << none << "" << QStringList{}
         << QStringList{"[RuntimeJS] not probed: %1/usr-local/opt/node@24/bin/node: %1/usr-local/opt/node@24/bin/node is writable by others"};
+    QTest::newRow("~/.nvm a link out of the home into a folder others may write: not started; the next manager's is")
+        << "mv home/.nvm shared-nvm\nln -s ../shared-nvm home/.nvm\nchmod o+w shared-nvm" << none << fnm << QStringList{fnm}
+        << QStringList{"[RuntimeJS] not probed: %1/" + nvm22 + ": %1/shared-nvm is writable by others"};
+    QTest::newRow("inside the home a folder others may write is the user's own")
+        << "chmod o+w home/.nvm" << none << nvm22 << QStringList{nvm22} << none;
     QTest::newRow("Node.js on the search path wins; no manager's is started")
         << "standin bin/node v24.11.1" << none << "bin/node" << QStringList{"bin/node"} << none;
     QTest::newRow("a fixed path wins; no manager's is started")
