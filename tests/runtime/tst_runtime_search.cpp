@@ -10,6 +10,7 @@
 #include "ProgramRun.h"
 #include "RuntimeSearch.h"
 #include "TestFiles.h"
+#include "TrustBelow.h"
 
 #include <QDir>
 #include <QRegularExpression>
@@ -74,20 +75,6 @@ const RuntimeSearch::Windows kEngineWindows{
 const RuntimeVersion::Window& windowOf(Kind kind)
 {
     return kind == Kind::Node ? kEngineWindows.node : kind == Kind::Deno ? kEngineWindows.deno : kEngineWindows.bun;
-}
-
-// The trust check over a test's own tree: what lies inside `top` is examined as it is, the
-// folders above it (a temporary folder anyone may write) stand in for root's folders.
-CandidateTrust::Check trustBelow(const QString& top)
-{
-    CandidateTrust::Check check = CandidateTrust::forThisProcess();
-    const auto real = check.statusOf;
-    check.statusOf = [real, top](const QString& path, QString* why) -> std::optional<CandidateTrust::Status> {
-        if (path == top || path.startsWith(top + QLatin1Char('/')))
-            return real(path, why);
-        return CandidateTrust::Status{0, 0, 0755, false};
-    };
-    return check;
 }
 
 // Runs the search with PATH set to one folder of fakes, and restores PATH afterwards.
