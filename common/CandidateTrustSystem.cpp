@@ -20,7 +20,7 @@ namespace {
 // The reentrant lookups want a buffer of their own; a group with many members needs more
 // than the usual size, so it grows, up to a bound.
 constexpr size_t kFirstBufferSize = 4096;
-constexpr size_t kBufferLimit = 1024 * 1024;
+constexpr size_t kBufferLimit = size_t(1024) * 1024;
 
 template <typename Entry, typename Lookup>
 bool lookUp(Entry& entry, std::vector<char>& buffer, Lookup lookup)
