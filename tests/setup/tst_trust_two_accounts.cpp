@@ -54,8 +54,12 @@ export STANDIN="$T/standin-node" OTHERS="$T/others-node"
 as() { who=$1; shift; setpriv --reuid="$who" --regid="$who" --clear-groups "$@"; }
 sh -ec "$LAYOUT"
 swapper=
+# The swapper ends with this script, however it ends.
+trap '[ -z "$swapper" ] || kill "$swapper"' EXIT
 if [ -n "$SWAPPER" ]; then
-    as 503 sh -c "$SWAPPER" &
+    # Not through as(): a function in the background is a subshell of its own, and its pid
+    # not the swapper's. setpriv becomes the shell, so this pid is the loop's.
+    setpriv --reuid=503 --regid=503 --clear-groups sh -c "$SWAPPER" &
     swapper=$!
 fi
 i=0
@@ -67,7 +71,6 @@ done
 status=0
 as 501 env -i HOME="$T/ann/home" TMPDIR="$T/ann/tmp" PATH=/usr/bin:/bin STARTER=nodesetup /bin/sh "$@" \
     > "$T/out/nodesetup.out" 2>&1 || status=$?
-[ -z "$swapper" ] || kill "$swapper"
 exit "$status"
 )SH";
 
