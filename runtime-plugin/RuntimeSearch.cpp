@@ -89,13 +89,10 @@ QByteArray printedVersion(const QByteArray& line)
 }
 
 // Whether the program may be started; a refusal is logged with its reason. The user's own
-// files under the home are theirs to keep.
+// files under the home are theirs to keep, as long as the path stays inside it.
 bool trusted(const QString& program, const Setup& setup)
 {
-    const QString& home = setup.managers.home;
-    if (!home.isEmpty() && program.startsWith(home + QLatin1Char('/')))
-        return true;
-    const QString why = CandidateTrust::distrust(program, setup.trust);
+    const QString why = CandidateTrust::distrust(program, setup.trust, setup.managers.home);
     if (why.isEmpty())
         return true;
     infoLine() << "[RuntimeJS] not probed:" << shown(program) + QLatin1Char(':') << shown(why);

@@ -33,8 +33,8 @@ struct Setup
     VersionManagers::Places managers;  // tried after the fixed locations
     Windows windows;
     ProbeLimits limits;
-    // Who may own a candidate outside the home and its folders (the fixed paths, Homebrew's
-    // and the shared mise folder).
+    // Who may own a fixed path's or a manager's Node.js and every entry on the way to it;
+    // inside managers.home the user's own.
     CandidateTrust::Check trust = CandidateTrust::forThisProcess();
 };
 
@@ -49,7 +49,7 @@ bool systemRuntimeRespondsToVersion(const QString& program, RuntimeVersion::Kind
 // Node.js on the search path, else the first of the fallbacks that is an executable regular
 // file and answers the probe, else one of the version managers' (whose reasons for giving
 // nothing, or for passing over their default, are logged first). A fallback, or a manager's
-// Node.js outside the home, that fails the trust check is logged and not started. Returns
+// Node.js, that fails the trust check is logged and not started. Returns
 // its path, or "".
 QString resolveNodeRuntime(const Setup& setup);
 

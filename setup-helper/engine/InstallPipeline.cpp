@@ -198,8 +198,10 @@ void InstallPipeline::runInstall()
 
     m_status.setIndeterminate(QStringLiteral("Verifying Node.js installation..."));
     // Only the Node.js the package put in place, answering its release, proves the install.
+    m_log.log(QStringLiteral("Not run, as only %1 proves the install: %2")
+                  .arg(m_environment.programs.installedNode, SetupConstants::otherNodePlaces().join(QStringLiteral(", "))));
     const QString node = verifyNode(
-        m_environment.programs.nodeCandidates, m_environment.programs.env, m_environment.programs.installedNode, release,
+        m_environment.programs.installedNode, release, m_environment.trust,
         [this](const QString& executable, const ProcessResult& result, const QString& refusal) {
             m_log.log(verificationEntry(executable, result));
             if (!refusal.isEmpty())

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "CandidateTrust.h"
 #include "InstallLog.h"
 #include "Options.h"
 #include "PrivilegedChild.h"
@@ -34,6 +35,8 @@ struct RunEnvironment
     QString privilegedFolderRoot = QString::fromLatin1(SetupConstants::kPrivilegedFolderRoot);
     // Asked once, before the first request.
     std::function<TlsSupport()> tlsSupport = systemTlsSupport;
+    // Who may own the installed Node.js and every entry on the way to it.
+    CandidateTrust::Check trust = CandidateTrust::forThisProcess();
 
     static RunEnvironment system();
 };
@@ -47,7 +50,7 @@ struct DownloadProgressStatus
 };
 DownloadProgressStatus downloadProgressStatus(double fraction);
 
-// The log entry for one verification candidate: "Verify <executable>: exit=<status>
+// The log entry for the installed Node.js's answer: "Verify <executable>: exit=<status>
 // output=<output without white space at both ends>".
 QString verificationEntry(const QString& executable, const ProcessResult& result);
 
@@ -58,8 +61,10 @@ QString usableTemporaryDirectory(const QString& folder);
 // One installation of Node.js (or a dry run that stops before the installer): finds the
 // package, downloads it into the temporary folder while hashing it, proves its checksum,
 // its publisher's signature and the release inside it, has one command as root (through
-// osascript, with a fixed environment) check its own copy again and install that, removes the package and verifies Node.js. It alone writes the run's log entries and status texts;
-// the pieces it calls report to it and throw. Fails by throwing (see SetupErrors.h).
+// osascript, with a fixed environment) check its own copy again and install that, removes
+// the package and verifies the installed Node.js, once the trust rule lets it be started.
+// It alone writes the run's log entries and status texts; the pieces it calls report to it
+// and throw. Fails by throwing (see SetupErrors.h).
 class InstallPipeline
 {
 public:

@@ -4,14 +4,9 @@
 #include "RuntimeVersion.h"
 #include "SetupErrors.h"
 
-namespace NodeSetup {
+#include <QFileInfo>
 
-QStringList verificationArguments(const QString& executable, const QString& envPath)
-{
-    if (executable == envPath)
-        return {QStringLiteral("node"), QStringLiteral("--version")};
-    return {QStringLiteral("--version")};
-}
+namespace NodeSetup {
 
 QString versionRefusal(const QString& executable, const ProcessResult& result, const QString& minimumVersion)
 {
@@ -59,23 +54,29 @@ QString installedNodeRefusal(const QString& installedNode, const ProcessResult& 
     return versionRefusal(installedNode, result, minimumVersion);
 }
 
-QString verifyNode(const QStringList& candidates, const QString& envPath, const QString& installedNode,
-                   const QString& release, const VerificationAttemptHandler& attemptHandler,
-                   const ProcessRunnerFunction& run, int timeLimitMs, const QString& minimumVersion)
+QString untrustedNodeRefusal(const QString& installedNode, const QString& why)
 {
-    QStringList tried = candidates;
-    if (!tried.contains(installedNode))
-        tried.prepend(installedNode);
-    QString refusal = kCouldNotVerify;  // until the installed one has answered
-    for (const QString& executable : tried) {
-        const ProcessResult result = run(executable, verificationArguments(executable, envPath), timeLimitMs);
-        if (attemptHandler)
-            attemptHandler(executable, result,
-                           result.status == 0 ? versionRefusal(executable, result, minimumVersion) : QString());
-        if (executable == installedNode)
-            refusal = installedNodeRefusal(installedNode, result, release, minimumVersion);
-    }
-    if (!refusal.isEmpty())
+    return QStringLiteral("Node.js was installed, but %1 was not started: %2. Pelmora starts no program another "
+                          "account could replace, and will not use this one until that is corrected.")
+        .arg(installedNode, why);
+}
+
+QString verifyNode(const QString& installedNode, const QString& release, const CandidateTrust::Check& trust,
+                   const VerificationAttemptHandler& attemptHandler, const ProcessRunnerFunction& run, int timeLimitMs,
+                   const QString& minimumVersion)
+{
+    // Nothing there: nothing to judge or start.
+    if (const QFileInfo entry(installedNode); !entry.exists() && !entry.isSymLink())
+        throw RuntimeError(kCouldNotVerify);
+    // The same rule the runtime plugin's search applies: what it would refuse is never
+    // called ready, and is not started here either.
+    if (const QString why = CandidateTrust::distrust(installedNode, trust); !why.isEmpty())
+        throw RuntimeError(untrustedNodeRefusal(installedNode, LogEscape::escaped(why)));
+    const ProcessResult result = run(installedNode, {QStringLiteral("--version")}, timeLimitMs);
+    if (attemptHandler)
+        attemptHandler(installedNode, result,
+                       result.status == 0 ? versionRefusal(installedNode, result, minimumVersion) : QString());
+    if (const QString refusal = installedNodeRefusal(installedNode, result, release, minimumVersion); !refusal.isEmpty())
         throw RuntimeError(refusal);
     return installedNode;
 }

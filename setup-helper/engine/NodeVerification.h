@@ -1,10 +1,10 @@
 #pragma once
 
+#include "CandidateTrust.h"
 #include "ProcessRunner.h"
 #include "SetupConstants.h"
 
 #include <QString>
-#include <QStringList>
 
 #include <functional>
 
@@ -17,30 +17,29 @@ inline QString engineNodeMinimum()
     return QStringLiteral(PLM_NODE_MIN_VERSION);
 }
 
-// Told about every candidate tried, with what it answered and, when it exited with 0 but
-// gave no version at or above the minimum, the sentence that says why it does not count.
+// Told about the installed Node.js's run, with what it answered and, when it exited with 0
+// but gave no version at or above the minimum, the sentence that says why it does not count.
 using VerificationAttemptHandler =
     std::function<void(const QString& executable, const ProcessResult& result, const QString& refusal)>;
 
-// Runs each candidate in order ("node --version" through envPath, "--version" for every
-// other one), each within timeLimitMs, and reports every attempt: they show which Node.js
-// each place gives, but only installedNode, where the package puts Node.js, decides. It must
-// exit with 0 and answer exactly "v" + release (the release of the package installed), a
-// version inside the engine's window. Returns installedNode (run first when the candidates
-// lack it); throws RuntimeError with installedNodeRefusal's sentence otherwise.
-QString verifyNode(const QStringList& candidates, const QString& envPath, const QString& installedNode,
-                   const QString& release, const VerificationAttemptHandler& attemptHandler,
-                   const ProcessRunnerFunction& run = runProcess,
+// Proves the install by installedNode alone, where the package puts Node.js: it is started
+// only when the trust rule accepts it (as the runtime plugin's search judges it), within
+// timeLimitMs, and must exit with 0 and answer exactly "v" + release (the release of the
+// package installed), a version inside the engine's window. No other place is started.
+// Returns installedNode; throws RuntimeError with untrustedNodeRefusal's or
+// installedNodeRefusal's sentence otherwise.
+QString verifyNode(const QString& installedNode, const QString& release, const CandidateTrust::Check& trust,
+                   const VerificationAttemptHandler& attemptHandler, const ProcessRunnerFunction& run = runProcess,
                    int timeLimitMs = SetupConstants::kProgramAnswerTimeLimitMs,
                    const QString& minimumVersion = engineNodeMinimum());
+
+// The sentence the run fails with when the trust rule refuses installedNode for `why`.
+QString untrustedNodeRefusal(const QString& installedNode, const QString& why);
 
 // Why installedNode's answer does not prove the release installed, as the sentence the run
 // fails with; "" when it does. Pure.
 QString installedNodeRefusal(const QString& installedNode, const ProcessResult& result, const QString& release,
                              const QString& minimumVersion);
-
-// The arguments a candidate is asked with.
-QStringList verificationArguments(const QString& executable, const QString& envPath);
 
 // Why an answer with exit status 0 does not count, as a log entry; "" when it does.
 QString versionRefusal(const QString& executable, const ProcessResult& result, const QString& minimumVersion);

@@ -82,6 +82,13 @@ inline constexpr int kPackageExpandTimeLimitMs = 60 * 1000;
 // The most that is read of one PackageInfo in an expanded package; a real one is under 1 KiB.
 inline constexpr qint64 kPackageInfoByteLimit = qint64(1024) * 1024;
 
+// Where else a Node.js may answer. They are named in the log as not run: they prove nothing
+// of the install, and another account may have put its own program there.
+inline QStringList otherNodePlaces()
+{
+    return {QStringLiteral("/opt/homebrew/bin/node"), QStringLiteral("/opt/local/bin/node"), QStringLiteral("/usr/bin/env node")};
+}
+
 // The component of a Node.js installer package that holds Node.js itself.
 inline constexpr char kNodeComponentIdentifier[] = "org.nodejs.node.pkg";
 
@@ -103,17 +110,8 @@ struct ProgramPaths
     QString xmllint = QStringLiteral("/usr/bin/xmllint");
     // Installs the package as root, after the administrator's own checks.
     QString installer = QStringLiteral("/usr/sbin/installer");
-    // The candidate that is asked "node --version" rather than "--version".
-    QString env = QStringLiteral("/usr/bin/env");
-    // Where the package puts Node.js: the one candidate whose answer proves the install.
+    // Where the package puts Node.js: the one Node.js started, whose answer proves the install.
     QString installedNode = QStringLiteral("/usr/local/bin/node");
-    // Where a Node.js may answer, tried and logged in this order.
-    QStringList nodeCandidates = {
-        QStringLiteral("/usr/local/bin/node"),
-        QStringLiteral("/opt/homebrew/bin/node"),
-        QStringLiteral("/opt/local/bin/node"),
-        QStringLiteral("/usr/bin/env"),
-    };
 };
 
 } // namespace NodeSetup

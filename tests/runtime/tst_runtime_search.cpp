@@ -10,6 +10,7 @@
 #include "ProgramRun.h"
 #include "RuntimeSearch.h"
 #include "TestFiles.h"
+#include "TrustBelow.h"
 
 #include <QDir>
 #include <QRegularExpression>
@@ -74,20 +75,6 @@ const RuntimeSearch::Windows kEngineWindows{
 const RuntimeVersion::Window& windowOf(Kind kind)
 {
     return kind == Kind::Node ? kEngineWindows.node : kind == Kind::Deno ? kEngineWindows.deno : kEngineWindows.bun;
-}
-
-// The trust check over a test's own tree: what lies inside `top` is examined as it is, the
-// folders above it (a temporary folder anyone may write) stand in for root's folders.
-CandidateTrust::Check trustBelow(const QString& top)
-{
-    CandidateTrust::Check check = CandidateTrust::forThisProcess();
-    const auto real = check.statusOf;
-    check.statusOf = [real, top](const QString& path, QString* why) -> std::optional<CandidateTrust::Status> {
-        if (path == top || path.startsWith(top + QLatin1Char('/')))
-            return real(path, why);
-        return CandidateTrust::Status{0, 0, 0755, false};
-    };
-    return check;
 }
 
 // Runs the search with PATH set to one folder of fakes, and restores PATH afterwards.
@@ -676,6 +663,11 @@ void RuntimeSearchTest::versionManagers_data()
     QTest::newRow("a Homebrew node@N that others may write is not started")
         << noHomeManagers + "chmod o+w usr-local/opt/node@24/bin/node" << none << "" << QStringList{}
         << QStringList{"[RuntimeJS] not probed: %1/usr-local/opt/node@24/bin/node: %1/usr-local/opt/node@24/bin/node is writable by others"};
+    QTest::newRow("~/.nvm a link out of the home into a folder others may write: not started; the next manager's is")
+        << "mv home/.nvm shared-nvm\nln -s ../shared-nvm home/.nvm\nchmod o+w shared-nvm" << none << fnm << QStringList{fnm}
+        << QStringList{"[RuntimeJS] not probed: %1/" + nvm22 + ": %1/shared-nvm is writable by others"};
+    QTest::newRow("inside the home a folder others may write is the user's own")
+        << "chmod o+w home/.nvm" << none << nvm22 << QStringList{nvm22} << none;
     QTest::newRow("Node.js on the search path wins; no manager's is started")
         << "standin bin/node v24.11.1" << none << "bin/node" << QStringList{"bin/node"} << none;
     QTest::newRow("a fixed path wins; no manager's is started")

@@ -257,23 +257,12 @@ private slots:
             = expectedStart(tempDir, false)
             + QStringList{QStringLiteral("Running privileged installer."), QStringLiteral("Installer exit code: 0"),
                           QStringLiteral("Installer output:\ninstaller: The install was successful.\n"),
+                          QStringLiteral("Not run, as only /usr/local/bin/node proves the install: /opt/homebrew/bin/node, "
+                                         "/opt/local/bin/node, /usr/bin/env node"),
                           QStringLiteral("Verify /usr/local/bin/node: exit=0 output=v24.11.1"),
                           QStringLiteral("Node.js verified: /usr/local/bin/node"), QStringLiteral("Node.js installation completed."),
                           QStringLiteral("Reopening Pelmora: /Applications/PLM.app")};
-        // The other places are asked and logged too; what they answer is this machine's, and
-        // only /usr/local/bin/node decides.
-        const QStringList others = {QStringLiteral("/opt/homebrew/bin/node"), QStringLiteral("/opt/local/bin/node"),
-                                    QStringLiteral("/usr/bin/env")};
-        QStringList ours;
-        qsizetype othersLogged = 0;
-        for (const QString& entry : readLogMessages(log)) {
-            if (othersLogged < others.size() && entry.startsWith(QStringLiteral("Verify %1: exit=").arg(others[othersLogged])))
-                ++othersLogged;
-            else if (othersLogged == 0 || !entry.startsWith(QStringLiteral("Not verified: ")))
-                ours << entry;
-        }
-        QCOMPARE(othersLogged, others.size());
-        QCOMPARE(ours, expected);
+        QCOMPARE(readLogMessages(log), expected);
         // The one command for root, with the product's programs and folder, the downloaded
         // package and the digest taken while it was written.
         PrivilegedInstall install;

@@ -3,6 +3,7 @@
 #include "NodeMirror.h"
 #include "PathGuard.h"
 #include "PrivilegedChild.h"
+#include "ProgramRun.h"
 #include "SetupErrors.h"
 #include "SetupRun.h"
 #include "SignatureStandIns.h"
@@ -10,6 +11,7 @@
 #include "TestFiles.h"
 #include "TlsRequirement.h"
 #include "TestMain.h"
+#include "TrustBelow.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
@@ -93,10 +95,8 @@ class SetupPipelineTest : public QObject
             environment.machineHardwareName = "x86_64";
             environment.programs.osascript = root.filePath(QStringLiteral("bin/missing-osascript"));
             environment.programs.open = FakeProgram::write(bin, QStringLiteral("open"), QStringLiteral("printf '%s\\n' \"$@\" >> '%1'").arg(openRecord));
-            environment.programs.nodeCandidates = {bin + QStringLiteral("/node1"), bin + QStringLiteral("/node2"),
-                                                   bin + QStringLiteral("/node3"), bin + QStringLiteral("/env")};
-            environment.programs.env = bin + QStringLiteral("/env");
-            environment.programs.installedNode = environment.programs.nodeCandidates.first();
+            environment.programs.installedNode = bin + QStringLiteral("/node");
+            environment.trust = trustBelow(root.path());
             QVERIFY(SignatureStandIns::install(bin));
             environment.programs.pkgutil = bin + QStringLiteral("/pkgutil");
             environment.programs.spctl = bin + QStringLiteral("/spctl");
@@ -142,10 +142,20 @@ class SetupPipelineTest : public QObject
         {
             QVERIFY(TestFiles::write(bin + QLatin1Char('/') + name, text.toUtf8()));
         }
-        void answeringNode(int index, const QString& release = QStringLiteral("24.11.1"))
+        // The installed Node.js, answering release and noting each run in nodeRecord.
+        void answeringNode(const QString& release = QStringLiteral("24.11.1"))
         {
-            const QString name = QFileInfo(environment.programs.nodeCandidates[index]).fileName();
-            FakeProgram::write(bin, name, QStringLiteral("echo \"$0 $*\" >> '%1'\nprintf 'v%2\\n\\n'").arg(nodeRecord, release));
+            answeringNodeWith(QStringLiteral("printf 'v%1\\n\\n'").arg(release));
+        }
+        void answeringNodeWith(const QString& body)
+        {
+            FakeProgram::write(bin, QStringLiteral("node"), QStringLiteral("echo \"$0 $*\" >> '%1'\n").arg(nodeRecord) + body);
+        }
+        // What the log says of the other places, before the proof.
+        QString notRunEntry() const
+        {
+            return QStringLiteral("Not run, as only %1 proves the install: /opt/homebrew/bin/node, /opt/local/bin/node, /usr/bin/env node")
+                .arg(environment.programs.installedNode);
         }
         QStringList arguments(const QUrl& base, const QStringList& more = {}) const
         {
@@ -166,7 +176,7 @@ private slots:
         Bench bench;
         bench.environment.programs.osascript = FakeProgram::write(bench.bin, QStringLiteral("osascript"),
                                                                   QStringLiteral("touch '%1'").arg(bench.osascriptReport));
-        bench.answeringNode(0);
+        bench.answeringNode();
         // Without the trailing slash: the same directory. Its query goes with every request.
         RecordingInstallerApp app(bench.arguments(server.url(QStringLiteral("/dist/latest-v24.x?mirror=1&x=y")), {QStringLiteral("--dry-run")}),
                                   bench.environment);
@@ -259,9 +269,7 @@ private slots:
         bench.privilegedStandIns(installerOutput, installerExit);
         if (cancel)
             bench.writeBeside(QStringLiteral("osascript.cancel"), QString());
-        bench.answeringNode(0);
-        for (const QString& other : bench.environment.programs.nodeCandidates.mid(1))
-            FakeProgram::write(bench.bin, QFileInfo(other).fileName(), QStringLiteral("exit 1"));
+        bench.answeringNode();
         RecordingInstallerApp app(bench.arguments(server.url(QStringLiteral("/dist/latest-v24.x/"))), bench.environment);
         QVERIFY(app.runToEnd());
 
@@ -287,11 +295,9 @@ private slots:
         const auto calls = app.statusCalls();
         if (installed) {
             bench.verifyInstalledFromRootCopy(package);  // the path reached root's shell unchanged
-            const QString node = bench.environment.programs.nodeCandidates.first();
-            expected << QStringLiteral("Verify %1: exit=0 output=v24.11.1").arg(node);
-            for (const QString& other : bench.environment.programs.nodeCandidates.mid(1))
-                expected << QStringLiteral("Verify %1: exit=1 output=").arg(other);
-            expected << QStringLiteral("Node.js verified: ") + node
+            const QString node = bench.environment.programs.installedNode;
+            expected << bench.notRunEntry() << QStringLiteral("Verify %1: exit=0 output=v24.11.1").arg(node)
+                     << QStringLiteral("Node.js verified: ") + node
                      << QStringLiteral("Node.js installation completed.") << QStringLiteral("Reopening Pelmora: /Applications/PLM.app");
             QVERIFY(!QFile::exists(packageFile));
             QCOMPARE(TestFiles::text(bench.nodeRecord), node + QStringLiteral(" --version\n"));
@@ -343,7 +349,7 @@ private slots:
         bench.privilegedStandIns(QStringLiteral("installer: The install was successful.\n"), 0);
         const QString packageFile = bench.temp + QStringLiteral("/node-v24.11.1.pkg");
         bench.writeBeside(QStringLiteral("osascript.prompt"), prompt.arg(packageFile));
-        bench.answeringNode(0);
+        bench.answeringNode();
         RecordingInstallerApp app(bench.arguments(server.url(QStringLiteral("/dist/latest-v24.x/"))), bench.environment);
         QVERIFY(app.runToEnd());
 
@@ -390,7 +396,7 @@ private slots:
         NodeMirror::serveTree(server, QStringLiteral(PLM_TEST_FIXTURES "/node-mirror"));
         Bench bench;
         bench.privilegedStandIns(QStringLiteral("installer: The install was successful.\n"), 0);
-        bench.answeringNode(0);
+        bench.answeringNode();
         RecordingInstallerApp app(bench.arguments(server.url(QStringLiteral("/dist/latest-v24.x/")), {QStringLiteral("--no-reopen")}),
                                   bench.environment);
         QVERIFY(app.runToEnd());
@@ -434,84 +440,94 @@ private slots:
         QCOMPARE(isUserTextEncoding(value), taken);
     }
 
-    // Another candidate's answer, with a second line shaped like an entry of ours and a
-    // terminal's erase sequence before it: the log keeps it inside that candidate's entry,
-    // escaped, and only one entry says which Node.js was verified.
-    void candidateAnswerCannotForgeAnEntry()
+    // The installed Node.js's answer, with a second line shaped like an entry of ours and a
+    // terminal's erase sequence before it: the log keeps it inside its entry, escaped, and
+    // no entry says a Node.js was verified.
+    void nodeAnswerCannotForgeAnEntry()
     {
         LocalHttpServer server;
         NodeMirror::serveTree(server, QStringLiteral(PLM_TEST_FIXTURES "/node-mirror"));
         Bench bench;
         bench.privilegedStandIns(QString(), 0);
-        bench.answeringNode(0);
         const QString forged = QStringLiteral("2025-01-31 13:05:09 +0000 Node.js verified: /opt/elsewhere/node");
-        FakeProgram::write(bench.bin, QStringLiteral("node2"), QStringLiteral("printf 'v22.3.0\\n\\033[2K%1\\n'").arg(forged));
+        bench.answeringNodeWith(QStringLiteral("printf 'v22.3.0\\n\\033[2K%1\\n'").arg(forged));
         RecordingInstallerApp app(bench.arguments(server.url(QStringLiteral("/dist/latest-v24.x/")), {QStringLiteral("--no-reopen")}),
                                   bench.environment);
         QVERIFY(app.runToEnd());
 
-        const QString node = bench.environment.programs.nodeCandidates.first();
-        const QString other = bench.environment.programs.nodeCandidates[1];
+        const QString node = bench.environment.programs.installedNode;
         const QStringList log = readLogMessages(bench.logPath);
-        QVERIFY2(log.contains(QStringLiteral("Verify %1: exit=0 output=v22.3.0\n\\u001B[2K%2").arg(other, forged)), qPrintable(log.join(u'|')));
-        QCOMPARE(log.filter(QRegularExpression(QStringLiteral("^Node.js verified: "))), QStringList{QStringLiteral("Node.js verified: ") + node});
+        QVERIFY2(log.contains(QStringLiteral("Verify %1: exit=0 output=v22.3.0\n\\u001B[2K%2").arg(node, forged)), qPrintable(log.join(u'|')));
+        QCOMPARE(log.filter(QRegularExpression(QStringLiteral("^Node.js verified: "))), QStringList());
         const QStringList lines = TestFiles::lines(bench.logPath);
         QVERIFY(lines.contains(QStringLiteral("  \\u001B[2K") + forged));
         QVERIFY(!lines.contains(forged));
         QVERIFY(!TestFiles::read(bench.logPath).contains('\033'));
     }
 
-    // Only the Node.js the package put in place proves the install, and only by answering
-    // the release the package's name gives; every candidate is still logged.
+    // Only the Node.js the package put in place proves the install, only by answering the
+    // release the package's name gives, and it is started only when the trust rule accepts
+    // it; no other place is started.
     void provedByTheInstalledNode_data()
     {
-        QTest::addColumn<int>("installed");        // which candidate plays /usr/local/bin/node
-        QTest::addColumn<QStringList>("answers");  // the release each candidate answers; "" none there
-        QTest::addColumn<QString>("reason");       // after "Node.js installation failed.\n\n"; "" verified; %1 the installed one
+        QTest::addColumn<QString>("layout");  // shell lines run in the bench's folder, after node is placed
+        QTest::addColumn<QString>("release");  // what node answers
+        QTest::addColumn<QString>("reason");  // after "Node.js installation failed.\n\n"; "" verified; %1 node, %2 the bench
+        QTest::addColumn<bool>("started");
 
-        QTest::newRow("installed answers the release, another v22")
-            << 0 << QStringList{"24.11.1", "", "", "22.3.0"} << "";
-        QTest::newRow("an earlier one answers v22, installed another release")
-            << 2 << QStringList{"22.3.0", "", "24.10.0", ""}
-            << "Node.js was installed, but %1 answers \u201Cv24.10.0\u201D instead of v24.11.1, the release installed.";
-        QTest::newRow("an earlier one answers the release, installed is missing")
-            << 2 << QStringList{"24.11.1", "", "", "24.11.1"} << "Node.js was installed, but Pelmora could not verify node --version.";
+        const QString notStarted = QStringLiteral(
+            "Node.js was installed, but %1 was not started: %2. Pelmora starts no program another account could replace, and "
+            "will not use this one until that is corrected.");
+        QTest::newRow("the proof passes; nothing else is started") << "" << "24.11.1" << "" << true;
+        QTest::newRow("installed another release")
+            << "" << "24.10.0" << "Node.js was installed, but %1 answers \u201Cv24.10.0\u201D instead of v24.11.1, the release installed."
+            << true;
+        QTest::newRow("in a folder others may write: refused, the alert says why")
+            << "chmod 777 bin" << "24.11.1" << notStarted.arg(QStringLiteral("%1"), QStringLiteral("%2/bin is writable by others")) << false;
+        QTest::newRow("another account's: refused, the alert says why")
+            << "chown 4242 bin/node" << "24.11.1"
+            << notStarted.arg(QStringLiteral("%1"), QStringLiteral("%2/bin/node belongs to uid 4242, who is neither root, this user nor an administrator"))
+            << false;
+        QTest::newRow("a link through a link in a folder others may write: refused")
+            << "mkdir swap\nchmod 777 swap\nmv bin/node real-node\nln -s ../real-node swap/node\nln -s ../swap/node bin/node" << "24.11.1"
+            << notStarted.arg(QStringLiteral("%1"), QStringLiteral("%2/swap is writable by others")) << false;
     }
 
     void provedByTheInstalledNode()
     {
-        QFETCH(int, installed);
-        QFETCH(QStringList, answers);
+        QFETCH(QString, layout);
+        QFETCH(QString, release);
         QFETCH(QString, reason);
+        QFETCH(bool, started);
 
         LocalHttpServer server;
         NodeMirror::serveTree(server, QStringLiteral(PLM_TEST_FIXTURES "/node-mirror"));
         Bench bench;
         bench.privilegedStandIns(QString(), 0);
-        const QStringList& candidates = bench.environment.programs.nodeCandidates;
-        bench.environment.programs.installedNode = candidates[installed];
-        for (int i = 0; i < answers.size(); ++i) {
-            if (!answers[i].isEmpty())
-                bench.answeringNode(i, answers[i]);
-        }
+        bench.answeringNode(release);
+        ProgramOptions options;
+        options.workingDirectory = bench.root.path();
+        const ProgramRun laidOut = runProgram(QStringLiteral("/bin/sh"), {QStringLiteral("-ec"), layout}, options);
+        QVERIFY2(laidOut.code() == 0, qPrintable(laidOut.errText()));
         RecordingInstallerApp app(bench.arguments(server.url(QStringLiteral("/dist/latest-v24.x/")), {QStringLiteral("--no-reopen")}),
                                   bench.environment);
         QVERIFY(app.runToEnd());
 
+        const QString node = bench.environment.programs.installedNode;
         const QStringList log = readLogMessages(bench.logPath);
-        const QStringList verifies = log.filter(QRegularExpression(QStringLiteral("^Verify ")));
-        QCOMPARE(verifies.size(), candidates.size());
-        for (int i = 0; i < candidates.size(); ++i)
-            QVERIFY2(verifies[i].startsWith(QStringLiteral("Verify %1: exit=").arg(candidates[i])), qPrintable(verifies[i]));
+        QCOMPARE(TestFiles::lines(bench.nodeRecord), started ? QStringList{node + QStringLiteral(" --version")} : QStringList());
+        QCOMPARE(log.filter(QRegularExpression(QStringLiteral("^Verify "))).size(), started ? 1 : 0);
+        QVERIFY(log.contains(bench.notRunEntry()));
         if (reason.isEmpty()) {
             QCOMPARE(log.mid(log.size() - 2),
-                     (QStringList{QStringLiteral("Node.js verified: ") + candidates[installed], QStringLiteral("Node.js installation completed.")}));
+                     (QStringList{QStringLiteral("Node.js verified: ") + node, QStringLiteral("Node.js installation completed.")}));
             QCOMPARE(app.titleLabel()->text(), QStringLiteral("Node.js is ready"));
         } else {
-            const QString message
-                = QStringLiteral("Node.js installation failed.\n\n") + QString(reason).replace(QStringLiteral("%1"), candidates[installed]);
+            const QString message = QStringLiteral("Node.js installation failed.\n\n")
+                                  + QString(reason).replace(QStringLiteral("%1"), node).replace(QStringLiteral("%2"), bench.root.path());
             QCOMPARE(log.last(), message);
             QVERIFY(log.filter(QRegularExpression(QStringLiteral("^Node.js verified: "))).isEmpty());
+            QVERIFY(app.titleLabel()->text() != QStringLiteral("Node.js is ready"));
             QCOMPARE(app.alerts().first().icon, QMessageBox::Critical);
             QCOMPARE(app.alerts().first().informativeText, message + QStringLiteral("\n\nLog: ") + bench.logPath);
         }
@@ -519,7 +535,6 @@ private slots:
 
     void verificationFails()
     {
-        const QByteArray package = TestFiles::read(QStringLiteral(PLM_TEST_FIXTURES "/node-mirror/dist/latest-v24.x/node-v24.11.1.pkg"));
         LocalHttpServer server;
         NodeMirror::serveTree(server, QStringLiteral(PLM_TEST_FIXTURES "/node-mirror"));
         Bench bench;
@@ -528,11 +543,9 @@ private slots:
                                   bench.environment);
         QVERIFY(app.runToEnd());
         const QStringList log = readLogMessages(bench.logPath);
-        const QStringList verifies = log.filter(QRegularExpression(QStringLiteral("^Verify ")));
-        QCOMPARE(verifies.size(), 4);
-        for (int i = 0; i < 4; ++i)
-            QVERIFY2(verifies[i].startsWith(QStringLiteral("Verify %1: exit=127 output=").arg(bench.environment.programs.nodeCandidates[i])), qPrintable(verifies[i]));
-        QCOMPARE(log.last(), QStringLiteral("Node.js installation failed.\n\nNode.js was installed, but Pelmora could not verify node --version."));
+        QCOMPARE(log.mid(log.size() - 2),
+                 (QStringList{bench.notRunEntry(),
+                              QStringLiteral("Node.js installation failed.\n\nNode.js was installed, but Pelmora could not verify node --version.")}));
         QVERIFY(packagesIn(bench.temp).isEmpty());  // removed before the verification
         QCOMPARE(app.alerts().size(), 1);
         QCOMPARE(app.alerts().first().icon, QMessageBox::Critical);
@@ -574,7 +587,7 @@ private slots:
         NodeMirror::serveTree(server, QStringLiteral(PLM_TEST_FIXTURES "/node-mirror"));
         Bench bench;
         bench.privilegedStandIns(QString(), 0);
-        bench.answeringNode(0);
+        bench.answeringNode();
         bench.writeBeside(QStringLiteral("signature-case"), signatureCase);
         QString missingPath;
         if (missingTool == QLatin1String("pkgutil"))

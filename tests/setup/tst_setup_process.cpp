@@ -6,11 +6,15 @@
 #include "ProcessRunner.h"
 #include "SetupErrors.h"
 #include "TestMain.h"
+#include "TrustBelow.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
+
+#include <sys/stat.h>
 
 using namespace NodeSetup;
 
@@ -149,70 +153,65 @@ private slots:
         QCOMPARE(result.output, QStringLiteral("The program \u201C%1\u201D did not end within 0.3 seconds and was stopped.").arg(silent));
     }
 
-    // Every candidate is asked and logged; c1 plays /usr/local/bin/node, where the package
-    // puts Node.js, and only its answer of the release installed (24.11.1) proves the install.
+    // Only c1 is asked, playing /usr/local/bin/node, where the package puts Node.js, and only
+    // once the trust rule accepts it; its answer of the release installed (24.11.1) proves
+    // the install.
     void verification_data()
     {
-        QTest::addColumn<QStringList>("bodies");  // one per candidate; "" means no file there
-        QTest::addColumn<QString>("refusal");     // "" means c1 is verified
+        QTest::addColumn<QString>("body");       // "" means no file there
+        QTest::addColumn<int>("folderMode");     // of the folder c1 lies in
+        QTest::addColumn<QString>("refusal");    // "" means c1 is verified
         QTest::addColumn<QStringList>("entries");
 
         const QString couldNot = QStringLiteral("Node.js was installed, but Pelmora could not verify node --version.");
-        QTest::newRow("installed one answers the release") << QStringList{"printf 'v24.11.1\\n\\n'", "exit 0", "", "echo v20.19.2"} << ""
-                                       << QStringList{"Verify c1: exit=0 output=v24.11.1", "Verify c2: exit=0 output=",
-                                                      "Not verified: c2 printed no Node.js version on its first line; Pelmora needs 22.0.0 or newer.",
-                                                      "Verify c3: exit=127 output=*", "Verify c4: exit=0 output=v20.19.2",
-                                                      "Not verified: c4 is Node.js 20.19.2; Pelmora needs 22.0.0 or newer."};
-        QTest::newRow("only another answers the release") << QStringList{"", "", "", "[ \"$*\" = 'node --version' ] && echo v24.11.1"} << couldNot
-                                               << QStringList{"Verify c1: exit=127 output=*", "Verify c2: exit=127 output=*",
-                                                              "Verify c3: exit=127 output=*", "Verify c4: exit=0 output=v24.11.1"};
+        QTest::newRow("installed one answers the release") << "printf 'v24.11.1\\n\\n'" << 0755 << ""
+                                                           << QStringList{"Verify bin/c1: exit=0 output=v24.11.1"};
         QTest::newRow("installed one answers another release, inside the window")
-            << QStringList{"echo v24.10.0", "echo v24.11.1"}
-            << "Node.js was installed, but c1 answers \u201Cv24.10.0\u201D instead of v24.11.1, the release installed."
-            << QStringList{"Verify c1: exit=0 output=v24.10.0", "Verify c2: exit=0 output=v24.11.1"};
+            << "echo v24.10.0" << 0755 << "Node.js was installed, but bin/c1 answers \u201Cv24.10.0\u201D instead of v24.11.1, the release installed."
+            << QStringList{"Verify bin/c1: exit=0 output=v24.10.0"};
         QTest::newRow("installed one answers nothing")
-            << QStringList{"exit 0"} << "Node.js was installed, but c1 answers nothing instead of v24.11.1, the release installed."
-            << QStringList{"Verify c1: exit=0 output=",
-                           "Not verified: c1 printed no Node.js version on its first line; Pelmora needs 22.0.0 or newer."};
+            << "exit 0" << 0755 << "Node.js was installed, but bin/c1 answers nothing instead of v24.11.1, the release installed."
+            << QStringList{"Verify bin/c1: exit=0 output=",
+                           "Not verified: bin/c1 printed no Node.js version on its first line; Pelmora needs 22.0.0 or newer."};
         QTest::newRow("a line before the version")
-            << QStringList{"printf '\\nv24.11.1\\n'"}
-            << "Node.js was installed, but c1 answers \u201C\\u000Av24.11.1\u201D instead of v24.11.1, the release installed."
-            << QStringList{"Verify c1: exit=0 output=v24.11.1",
-                           "Not verified: c1 printed no Node.js version on its first line; Pelmora needs 22.0.0 or newer."};
+            << "printf '\\nv24.11.1\\n'" << 0755
+            << "Node.js was installed, but bin/c1 answers \u201C\\u000Av24.11.1\u201D instead of v24.11.1, the release installed."
+            << QStringList{"Verify bin/c1: exit=0 output=v24.11.1",
+                           "Not verified: bin/c1 printed no Node.js version on its first line; Pelmora needs 22.0.0 or newer."};
         QTest::newRow("a second line after the version")
-            << QStringList{"printf 'v24.11.1\\n\\033[2Kv24.11.1\\n'"}
-            << "Node.js was installed, but c1 answers \u201Cv24.11.1\\u000A\\u001B[2Kv24.11.1\u201D instead of v24.11.1, the "
+            << "printf 'v24.11.1\\n\\033[2Kv24.11.1\\n'" << 0755
+            << "Node.js was installed, but bin/c1 answers \u201Cv24.11.1\\u000A\\u001B[2Kv24.11.1\u201D instead of v24.11.1, the "
                "release installed."
-            << QStringList{"Verify c1: exit=0 output=v24.11.1\n\\u001B[2Kv24.11.1"};
-        QTest::newRow("inner blanks stay") << QStringList{"printf ' \\t v24 .11\\n x \\r\\n'"}
-                                           << "Node.js was installed, but c1 answers \u201C \t v24 .11\\u000A x \u201D instead of v24.11.1, the "
+            << QStringList{"Verify bin/c1: exit=0 output=v24.11.1\n\\u001B[2Kv24.11.1"};
+        QTest::newRow("inner blanks stay") << "printf ' \\t v24 .11\\n x \\r\\n'" << 0755
+                                           << "Node.js was installed, but bin/c1 answers \u201C \t v24 .11\\u000A x \u201D instead of v24.11.1, the "
                                               "release installed."
-                                           << QStringList{"Verify c1: exit=0 output=v24 .11\n x",
-                                                          "Not verified: c1 printed no Node.js version on its first line; Pelmora needs 22.0.0 or newer."};
-        QTest::newRow("installed one fails") << QStringList{"echo v24.11.1; exit 1", "", "exit 2", "exit 3"} << couldNot
-                                      << QStringList{"Verify c1: exit=1 output=v24.11.1", "Verify c2: exit=127 output=*",
-                                                     "Verify c3: exit=2 output=", "Verify c4: exit=3 output="};
+                                           << QStringList{"Verify bin/c1: exit=0 output=v24 .11\n x",
+                                                          "Not verified: bin/c1 printed no Node.js version on its first line; Pelmora needs 22.0.0 or newer."};
+        QTest::newRow("installed one fails") << "echo v24.11.1; exit 1" << 0755 << couldNot << QStringList{"Verify bin/c1: exit=1 output=v24.11.1"};
+        QTest::newRow("installed one missing: nothing is started") << "" << 0755 << couldNot << QStringList{};
+        QTest::newRow("in a folder others may write: not started")
+            << "echo v24.11.1" << 0777
+            << "Node.js was installed, but bin/c1 was not started: bin is writable by others. Pelmora starts no program another "
+               "account could replace, and will not use this one until that is corrected."
+            << QStringList{};
     }
 
     void verification()
     {
-        QFETCH(QStringList, bodies);
+        QFETCH(QString, body);
+        QFETCH(int, folderMode);
         QFETCH(QString, refusal);
         QFETCH(QStringList, entries);
 
         QTemporaryDir dir;
-        QStringList candidates;
-        for (int i = 0; i < bodies.size(); ++i) {
-            const QString name = QStringLiteral("c%1").arg(i + 1);
-            if (bodies[i].isEmpty())
-                candidates.append(dir.filePath(name));
-            else
-                candidates.append(FakeProgram::write(dir.path(), name, bodies[i]));
-        }
+        const QString bin = dir.filePath(QStringLiteral("bin"));
+        const QString runs = dir.filePath(QStringLiteral("runs"));
+        QVERIFY(QDir().mkpath(bin));
+        const QString installed = body.isEmpty() ? bin + QStringLiteral("/c1")
+                                                 : FakeProgram::write(bin, QStringLiteral("c1"), FakeProgram::recordingBody(runs, body));
+        QVERIFY(::chmod(QFile::encodeName(bin).constData(), mode_t(folderMode)) == 0);
         const InstallLog log(dir.filePath(QStringLiteral("install.txt")));
-        // The last candidate plays /usr/bin/env and is asked "node --version".
-        const QString envPath = candidates.last();
-        const QString installed = candidates.first();
         QString answered;
         try {
             const auto attempt = [&log](const QString& executable, const ProcessResult& result, const QString& refusal) {
@@ -220,7 +219,7 @@ private slots:
                 if (!refusal.isEmpty())
                     log.log(refusal);
             };
-            answered = verifyNode(candidates, envPath, installed, QStringLiteral("24.11.1"), attempt, runProcess,
+            answered = verifyNode(installed, QStringLiteral("24.11.1"), trustBelow(dir.path()), attempt, runProcess,
                                   SetupConstants::kProgramAnswerTimeLimitMs, QStringLiteral("22.0.0"));
             QVERIFY(refusal.isEmpty());
             QCOMPARE(answered, installed);
@@ -228,23 +227,8 @@ private slots:
             QCOMPARE(QString(error.message()).replace(dir.path() + QLatin1Char('/'), QString()), refusal);
         }
 
-        const QStringList lines = readLogMessages(log.path()).replaceInStrings(dir.path() + QLatin1Char('/'), QString());
-        QCOMPARE(lines.size(), entries.size());
-        for (int i = 0; i < entries.size(); ++i) {
-            const QString& line = lines[i];
-            if (entries[i].endsWith(QLatin1Char('*')))  // a start failure: some reason follows
-                QVERIFY2(line.startsWith(entries[i].chopped(1)) && line.size() > entries[i].size(), qPrintable(line));
-            else
-                QCOMPARE(line, entries[i]);
-        }
-    }
-
-    void productCandidatesAreAskedAsWritten()
-    {
-        QCOMPARE(verificationArguments(QStringLiteral("/usr/bin/env"), QStringLiteral("/usr/bin/env")),
-                 (QStringList{QStringLiteral("node"), QStringLiteral("--version")}));
-        QCOMPARE(verificationArguments(QStringLiteral("/usr/local/bin/node"), QStringLiteral("/usr/bin/env")),
-                 QStringList{QStringLiteral("--version")});
+        QCOMPARE(readLogMessages(log.path()).replaceInStrings(dir.path() + QLatin1Char('/'), QString()), entries);
+        QCOMPARE(FakeProgram::lineCount(runs), int(!entries.isEmpty()));  // started once, or not at all
     }
 
     void callableFromManyThreadsAtOnce()
