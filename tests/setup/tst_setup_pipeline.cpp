@@ -2,7 +2,9 @@
 #include "LogReader.h"
 #include "NodeMirror.h"
 #include "PathGuard.h"
+#include "PackageContents.h"
 #include "PrivilegedChild.h"
+#include "ProgramRun.h"
 #include "SetupErrors.h"
 #include "SetupRun.h"
 #include "SignatureStandIns.h"
@@ -27,6 +29,7 @@
 #include <vector>
 
 #include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace NodeSetup;
@@ -660,6 +663,44 @@ private slots:
         QVERIFY(!QFile::exists(bench.osascriptReport));
         // Neither the package nor the folder it was opened in is left.
         QCOMPARE(QDir(bench.temp).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
+    }
+
+    // Where the account running NodeSetup cannot look, root, who can, may find a component:
+    // the user level refuses instead of passing over. Read as another account (the tests
+    // are root, who can look everywhere).
+    void whereTheUserCannotLook_data()
+    {
+        QTest::addColumn<QString>("packageCase");  // what the pkgutil stand-in expands
+        QTest::addColumn<QString>("treeMode");     // octal mode the tree gets afterwards
+        QTest::addColumn<QString>("concerns");
+        QTest::newRow("a component's folder it may not enter") << "locked-component" << "755" << "payload.pkg/PackageInfo: Permission denied";
+        QTest::newRow("a tree it may not list") << "genuine" << "311" << ".: its entries cannot be listed: Permission denied";
+    }
+
+    void whereTheUserCannotLook()
+    {
+        QFETCH(QString, packageCase);
+        QFETCH(QString, treeMode);
+        QFETCH(QString, concerns);
+        if (::geteuid() != 0)
+            QSKIP("another account's read needs root to start it");
+        // Outside the test's own temporary folder, which only root may enter.
+        QTemporaryDir dir(QStringLiteral("/tmp/plm-unlooked-XXXXXX"));
+        QVERIFY(::chmod(QFile::encodeName(dir.path()).constData(), 0755) == 0);
+        const QString bin = dir.filePath(QStringLiteral("bin"));
+        const QString tree = dir.filePath(QStringLiteral("expanded"));
+        QVERIFY(QDir().mkpath(bin) && SignatureStandIns::install(bin));
+        QVERIFY(TestFiles::write(bin + QStringLiteral("/package-case"), packageCase.toUtf8()));
+        QVERIFY(TestFiles::write(dir.filePath(kPackage), "a package"));
+        const ProgramRun expand = runProgram(bin + QStringLiteral("/pkgutil"), {QStringLiteral("--expand"), dir.filePath(kPackage), tree});
+        QVERIFY2(expand.code() == 0, expand.err.constData());
+        QVERIFY(::chmod(QFile::encodeName(tree).constData(), mode_t(treeMode.toUInt(nullptr, 8))) == 0);
+
+        const ProgramRun read = runProgram(QStringLiteral("setpriv"), {QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
+                                                                        QStringLiteral("--clear-groups"), QStringLiteral(PACKAGE_VERDICT_EXE),
+                                                                        tree, QStringLiteral("24.11.1")});
+        QVERIFY2(read.code() == 0, read.err.constData());
+        QCOMPARE(read.outText(), entryNotExamined() + QLatin1Char('\n') + concerns + QLatin1Char('\n'));
     }
 
     void failures_data()
