@@ -123,12 +123,13 @@ class SetupPipelineTest : public QObject
         void verifyInstalledFromRootCopy(const QByteArray& package) const
         {
             const QStringList installed = TestFiles::lines(installerRecord);
-            QCOMPARE(installed.size(), 3);
+            QCOMPARE(installed.size(), 4);
             QVERIFY2(QRegularExpression(QStringLiteral("\\A%1/nodesetup\\.[A-Za-z0-9]{8}/node\\.pkg\\z").arg(QRegularExpression::escape(rootOnly)))
                          .match(installed[0]).hasMatch(),
                      qPrintable(installed[0]));
             QCOMPARE(installed[1], sha256(package));
             QCOMPARE(installed[2], QStringLiteral("700 root"));
+            QCOMPARE(installed[3], QStringLiteral("600 root"));
         }
         // Root's folder is gone, whatever happened.
         QStringList leftInRootFolder() const
@@ -624,6 +625,9 @@ private slots:
             << "The installer package holds another release of Node.js than its name gives; it was not installed.";
         QTest::newRow("no Node.js component")
             << "no-node-component" << "24.11.1" << ""
+            << "The installer package could not be opened, or it holds no Node.js component; it was not installed.";
+        QTest::newRow("pkgutil fails after laying out a genuine tree")
+            << "fails-after-expanding" << "24.11.1" << ""
             << "The installer package could not be opened, or it holds no Node.js component; it was not installed.";
         // The same rules as root's: what Node.js's build never makes fails the package.
         for (const SignatureStandIns::RefusedContents& refused : SignatureStandIns::refusedContents()) {
