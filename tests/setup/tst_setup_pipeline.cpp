@@ -2,9 +2,11 @@
 #include "LogReader.h"
 #include "NodeMirror.h"
 #include "PathGuard.h"
+#include "NodeVerification.h"
 #include "PackageContents.h"
 #include "PrivilegedChild.h"
 #include "ProgramRun.h"
+#include "RuntimeVersion.h"
 #include "SetupErrors.h"
 #include "SetupRun.h"
 #include "SignatureStandIns.h"
@@ -470,14 +472,24 @@ private slots:
         QTest::addColumn<int>("installed");        // which candidate plays /usr/local/bin/node
         QTest::addColumn<QStringList>("answers");  // the release each candidate answers; "" none there
         QTest::addColumn<QString>("reason");       // after "Node.js installation failed.\n\n"; "" verified; %1 the installed one
+        QTest::addColumn<QString>("logged");       // the entry after the installed one's Verify entry, when it says why; NEEDS the minimum
 
         QTest::newRow("installed answers the release, another v22")
-            << 0 << QStringList{"24.11.1", "", "", "22.3.0"} << "";
+            << 0 << QStringList{"24.11.1", "", "", "22.3.0"} << "" << "";
         QTest::newRow("an earlier one answers v22, installed another release")
             << 2 << QStringList{"22.3.0", "", "24.10.0", ""}
-            << "Node.js was installed, but %1 answers \u201Cv24.10.0\u201D instead of v24.11.1, the release installed.";
+            << "Node.js was installed, but %1 answers \u201Cv24.10.0\u201D instead of v24.11.1, the release installed." << "";
         QTest::newRow("an earlier one answers the release, installed is missing")
-            << 2 << QStringList{"24.11.1", "", "", "24.11.1"} << "Node.js was installed, but Pelmora could not verify node --version.";
+            << 2 << QStringList{"24.11.1", "", "", "24.11.1"} << "Node.js was installed, but Pelmora could not verify node --version." << "";
+        // Exit 0, yet no Node.js the engine takes: the log says why after the Verify entry.
+        QTest::newRow("installed answers a release below the engine's minimum")
+            << 0 << QStringList{"0.12.18", "", "", ""}
+            << "Node.js was installed, but %1 answers \u201Cv0.12.18\u201D instead of v24.11.1, the release installed."
+            << "Not verified: %1 is Node.js 0.12.18; Pelmora needs NEEDS.";
+        QTest::newRow("installed answers no version")
+            << 0 << QStringList{"ersion unknown", "", "", ""}  // printed after a "v": "version unknown"
+            << "Node.js was installed, but %1 answers \u201Cversion unknown\u201D instead of v24.11.1, the release installed."
+            << "Not verified: %1 printed no Node.js version on its first line; Pelmora needs NEEDS.";
     }
 
     void provedByTheInstalledNode()
@@ -485,6 +497,7 @@ private slots:
         QFETCH(int, installed);
         QFETCH(QStringList, answers);
         QFETCH(QString, reason);
+        QFETCH(QString, logged);
 
         LocalHttpServer server;
         NodeMirror::serveTree(server, QStringLiteral(PLM_TEST_FIXTURES "/node-mirror"));
@@ -505,6 +518,15 @@ private slots:
         QCOMPARE(verifies.size(), candidates.size());
         for (int i = 0; i < candidates.size(); ++i)
             QVERIFY2(verifies[i].startsWith(QStringLiteral("Verify %1: exit=").arg(candidates[i])), qPrintable(verifies[i]));
+        const qsizetype installedEntry = log.indexOf(QRegularExpression(QStringLiteral("Verify %1: exit=.*").arg(QRegularExpression::escape(candidates[installed])),
+                                                                        QRegularExpression::DotMatchesEverythingOption));
+        QVERIFY(installedEntry >= 0 && installedEntry + 1 < log.size());
+        if (logged.isEmpty()) {
+            QVERIFY2(!log[installedEntry + 1].startsWith(QStringLiteral("Not verified: ")), qPrintable(log[installedEntry + 1]));
+        } else {
+            const QString needs = RuntimeVersion::needs({engineNodeMinimum(), QString()});
+            QCOMPARE(log[installedEntry + 1], QString(logged).replace(QStringLiteral("%1"), candidates[installed]).replace(QStringLiteral("NEEDS"), needs));
+        }
         if (reason.isEmpty()) {
             QCOMPARE(log.mid(log.size() - 2),
                      (QStringList{QStringLiteral("Node.js verified: ") + candidates[installed], QStringLiteral("Node.js installation completed.")}));
