@@ -22,6 +22,7 @@
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -698,28 +699,43 @@ private slots:
     {
         QTest::addColumn<QString>("packageCase");  // what the pkgutil stand-in expands
         QTest::addColumn<QString>("treeMode");     // octal mode the tree gets afterwards
+        QTest::addColumn<QString>("longEntry");    // "": none; else a 255-byte name added to a tree lying so deep that it cannot be looked up
         QTest::addColumn<QString>("concerns");
-        QTest::newRow("a component's folder it may not enter") << "locked-component" << "755" << "payload.pkg/PackageInfo: Permission denied";
-        QTest::newRow("a tree it may not list") << "genuine" << "311" << ".: its entries cannot be listed: Permission denied";
+        const QString longName(255, QLatin1Char('z'));
+        QTest::newRow("a component's folder it may not enter") << "locked-component" << "755" << "" << "payload.pkg/PackageInfo: Permission denied";
+        QTest::newRow("a tree it may not list") << "genuine" << "311" << "" << ".: its entries cannot be listed: Permission denied";
+        QTest::newRow("an entry whose path is too long to look up") << "genuine" << "755" << longName << longName + ": File name too long";
     }
 
     void whereTheUserCannotLook()
     {
         QFETCH(QString, packageCase);
         QFETCH(QString, treeMode);
+        QFETCH(QString, longEntry);
         QFETCH(QString, concerns);
         if (::geteuid() != 0)
             QSKIP("another account's read needs root to start it");
         // Outside the test's own temporary folder, which only root may enter.
         QTemporaryDir dir(QStringLiteral("/tmp/plm-unlooked-XXXXXX"));
         QVERIFY(::chmod(QFile::encodeName(dir.path()).constData(), 0755) == 0);
+        // Qt cannot remove what lies past the path limit; rm can.
+        const auto removeAll = qScopeGuard([&dir] { runProgram(QStringLiteral("rm"), {QStringLiteral("-rf"), QStringLiteral("--"), dir.path()}); });
         const QString bin = dir.filePath(QStringLiteral("bin"));
-        const QString tree = dir.filePath(QStringLiteral("expanded"));
+        QString tree = dir.path();
+        // Deep enough that the tree and its own PackageInfo can be looked up, a 255-byte name in it not.
+        while (!longEntry.isEmpty() && tree.size() < 3800)
+            tree += QLatin1Char('/') + QString(200, QLatin1Char('d'));
+        tree += QStringLiteral("/expanded");
+        QVERIFY(QDir().mkpath(QFileInfo(tree).path()));
         QVERIFY(QDir().mkpath(bin) && SignatureStandIns::install(bin));
         QVERIFY(TestFiles::write(bin + QStringLiteral("/package-case"), packageCase.toUtf8()));
         QVERIFY(TestFiles::write(dir.filePath(kPackage), "a package"));
         const ProgramRun expand = runProgram(bin + QStringLiteral("/pkgutil"), {QStringLiteral("--expand"), dir.filePath(kPackage), tree});
         QVERIFY2(expand.code() == 0, expand.err.constData());
+        if (!longEntry.isEmpty()) {
+            const ProgramRun add = runProgram(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), QStringLiteral("cd \"$0\" && mkdir \"$1\""), tree, longEntry});
+            QVERIFY2(add.code() == 0, add.err.constData());
+        }
         QVERIFY(::chmod(QFile::encodeName(tree).constData(), mode_t(treeMode.toUInt(nullptr, 8))) == 0);
 
         const ProgramRun read = runProgram(QStringLiteral("setpriv"), {QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
