@@ -46,7 +46,7 @@ std::optional<PackageInfoFields> readPackageInfo(const QByteArray& xml)
         if (!reader.namespaceUri().isEmpty() || reader.name() != u"pkg-info")
             continue;
         for (const QXmlStreamAttribute& attribute : reader.attributes()) {
-            if (!attribute.namespaceUri().isEmpty())
+            if (!attribute.namespaceUri().isEmpty() || attribute.isDefault())
                 continue;
             if (attribute.name() == u"identifier")
                 fields.identifier = withoutTrailingLineFeeds(attribute.value().toString());
@@ -99,10 +99,15 @@ QString secondNodeComponent()
     return QStringLiteral("The installer package holds more than one Node.js component; it was not installed.");
 }
 
+QString entryNotExamined()
+{
+    return QStringLiteral("The installer package holds an entry that could not be examined; it was not installed.");
+}
+
 QStringList packageContentRefusals()
 {
-    return {otherRelease(),          noNodeComponent(),       linkInPackage(),      packageInfoNotPlain(),
-            packageInfoUnreadable(), identifierInOtherCase(), secondNodeComponent()};
+    return {otherRelease(),          noNodeComponent(),       linkInPackage(),       packageInfoNotPlain(),
+            packageInfoUnreadable(), identifierInOtherCase(), secondNodeComponent(), entryNotExamined()};
 }
 
 bool isRelease(const QString& version, const QString& release)
@@ -128,11 +133,16 @@ ComponentVerdict judgeExpandedPackage(const QList<ExpandedEntry>& entries, const
         return verdict;
     };
     for (const ExpandedEntry& entry : entries) {
+        const QString shown = entry.name.isEmpty() ? QStringLiteral(".") : entry.name;
         if (entry.kind == ExpandedEntry::Kind::Link)
-            return refuse(linkInPackage(), entry.name.isEmpty() ? QStringLiteral(".") : entry.name);
+            return refuse(linkInPackage(), shown);
+        if (entry.kind == ExpandedEntry::Kind::Unexamined)
+            return refuse(entryNotExamined(), shown + QStringLiteral(": ") + entry.problem);
         if (entry.kind != ExpandedEntry::Kind::Folder || entry.info == ExpandedEntry::Info::None)
             continue;
         const QString info = entry.name.isEmpty() ? QStringLiteral("PackageInfo") : entry.name + QStringLiteral("/PackageInfo");
+        if (entry.info == ExpandedEntry::Info::Unexamined)
+            return refuse(entryNotExamined(), info + QStringLiteral(": ") + entry.problem);
         if (entry.info == ExpandedEntry::Info::NotPlainFile)
             return refuse(packageInfoNotPlain(), info);
         const QString identifier = entry.fields ? entry.fields->identifier : QString();

@@ -21,6 +21,7 @@ namespace NodeSetup {
 // The two attributes of a PackageInfo's root element, as root's shell reads them with
 // xmllint's string(/pkg-info/@NAME) inside $(...): "" for an attribute that is not there or
 // a root element other than pkg-info (without a namespace), line feeds at the end dropped.
+// xmllint, without --dtdattr, adds no attribute from a DTD's defaults, so neither does this.
 struct PackageInfoFields
 {
     QString identifier;
@@ -32,15 +33,18 @@ std::optional<PackageInfoFields> readPackageInfo(const QByteArray& xml);
 
 // One place at the top of the expanded tree where a component's PackageInfo may lie: the
 // tree itself (name "") and every entry in it, hidden ones included, not followed.
+// Unexamined: the entry, or its PackageInfo, is there but could not be looked at (root,
+// who can, may find a component there), so the package is refused.
 struct ExpandedEntry
 {
-    enum class Kind { Folder, Link, Other };
-    enum class Info { None, PlainFile, NotPlainFile };
+    enum class Kind { Folder, Link, Other, Unexamined };
+    enum class Info { None, PlainFile, NotPlainFile, Unexamined };
 
     QString name;
     Kind kind = Kind::Other;
     Info info = Info::None;                 // what lies at name/PackageInfo, for a folder
     std::optional<PackageInfoFields> fields; // a plain PackageInfo's attributes; nullopt: unreadable
+    QString problem;                         // why an Unexamined entry or PackageInfo could not be looked at
 };
 
 // The verdict on an expanded package: the version its Node.js component gives (when one was
@@ -65,6 +69,7 @@ QString packageInfoNotPlain();
 QString packageInfoUnreadable();
 QString identifierInOtherCase();
 QString secondNodeComponent();
+QString entryNotExamined();
 QStringList packageContentRefusals();
 
 // Whether a version read from PackageInfo ("v" optional) is exactly release ("X.Y.Z").

@@ -22,9 +22,11 @@ ComponentVerdict readPackageRelease(const ProgramPaths& programs, const QString&
                                     const QString& scratchFolder, const ProcessRunnerFunction& run);
 
 // What lies at the top of an expanded tree, in the order root's shell meets it: the tree
-// itself, then its entries as the globs * and then .* list them (bytewise). Nothing is
-// followed; a PackageInfo is read only when it is a plain file, at most
-// kPackageInfoByteLimit bytes of it (a longer one counts as unreadable).
+// itself, then its entries as the globs * and then .* list them (bytewise). Each entry is
+// looked at by the bytes of its name, so a name that is no UTF-8 is met as root meets it.
+// Nothing is followed; a PackageInfo is read only when it is a plain file, at most
+// kPackageInfoByteLimit bytes of it (a longer one counts as unreadable). What is there but
+// cannot be looked at (a folder this account may not list or enter) is Unexamined.
 QList<ExpandedEntry> expandedEntries(const QString& tree);
 
 } // namespace NodeSetup

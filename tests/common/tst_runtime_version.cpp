@@ -58,6 +58,9 @@ void RuntimeVersionTest::firstLines_data()
     QTest::newRow("node line end of a CR LF") << Kind::Node << QByteArray("v22.1.0\r\n") << "22.1.0" << Verdict::Inside;
     QTest::newRow("node without its v") << Kind::Node << QByteArray("22.1.0\n") << "" << Verdict::Unknown;
     QTest::newRow("node v and no number") << Kind::Node << QByteArray("vendor build\n") << "" << Verdict::Unknown;
+    // Only the first 256 bytes are looked at, even of a version that runs on.
+    QTest::newRow("node first line past the byte limit")
+        << Kind::Node << "v21." + QByteArray(300, '9') + "\n" << "21." + QString(252, QLatin1Char('9')) << Verdict::Below;
     QTest::newRow("deno 2.2.15")
         << Kind::Deno << QByteArray("deno 2.2.15 (stable, release, x86_64-apple-darwin)\nv8 13.5.212.10-rusty\ntypescript 5.7.3\n")
         << "2.2.15" << Verdict::Below;

@@ -1,8 +1,9 @@
 // The user-level read of an expanded installer package: any PackageInfo text through Qt's
 // XML reader, any top level of the tree through the judgement. The input is pieces split at
 // byte 0xFF, the first for the tree itself: a piece's first byte gives the entry's kind (bits
-// 0-1: folder, link, other) and what lies at its PackageInfo (bits 2-3: none, a plain file,
-// something else); then its name up to a line feed; the rest is the PackageInfo's text.
+// 0-1: folder, link, other, unexamined) and what lies at its PackageInfo (bits 2-3: none, a
+// plain file, something else, unexamined); then its name up to a line feed; the rest is the
+// PackageInfo's text.
 #include "PackageContents.h"
 
 #include <QByteArray>
@@ -23,13 +24,12 @@ ExpandedEntry entryOf(const QByteArray& piece, bool tree)
     if (piece.isEmpty())
         return entry;
     const uchar flags = uchar(piece[0]);
-    entry.kind = (flags & 3) == 0 ? ExpandedEntry::Kind::Folder
-               : (flags & 3) == 1 ? ExpandedEntry::Kind::Link
-                                  : ExpandedEntry::Kind::Other;
-    const int info = (flags >> 2) & 3;
-    entry.info = info == 0 ? ExpandedEntry::Info::None
-               : info == 1 ? ExpandedEntry::Info::PlainFile
-                           : ExpandedEntry::Info::NotPlainFile;
+    const ExpandedEntry::Kind kinds[] = {ExpandedEntry::Kind::Folder, ExpandedEntry::Kind::Link, ExpandedEntry::Kind::Other,
+                                         ExpandedEntry::Kind::Unexamined};
+    const ExpandedEntry::Info infos[] = {ExpandedEntry::Info::None, ExpandedEntry::Info::PlainFile,
+                                         ExpandedEntry::Info::NotPlainFile, ExpandedEntry::Info::Unexamined};
+    entry.kind = kinds[flags & 3];
+    entry.info = infos[(flags >> 2) & 3];
     const QByteArray rest = piece.mid(1);
     const qsizetype end = rest.indexOf('\n');
     entry.name = tree ? QString() : QString::fromUtf8(rest.left(end < 0 ? rest.size() : end));
@@ -57,11 +57,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             std::abort();
         return 0;
     }
-    // Accepted: no link, every PackageInfo a plain file with a plain identifier, none Node.js's
+    // Accepted: no link, nothing that could not be examined, every PackageInfo a plain file with a plain identifier, none Node.js's
     // in another case, exactly one Node.js component, and of the release.
     int nodeComponents = 0;
     for (const ExpandedEntry& entry : entries) {
-        if (entry.kind == ExpandedEntry::Kind::Link)
+        if (entry.kind == ExpandedEntry::Kind::Link || entry.kind == ExpandedEntry::Kind::Unexamined)
             std::abort();
         if (entry.kind != ExpandedEntry::Kind::Folder || entry.info == ExpandedEntry::Info::None)
             continue;

@@ -544,6 +544,12 @@ void RuntimeSearchTest::versionManagers_data()
     QTest::newRow("nvm: a named pipe in place of an alias file is not waited on")
         << "rm home/.nvm/alias/lts/jod\nmkfifo home/.nvm/alias/lts/jod" << none << nvm24 << QStringList{nvm24}
         << QStringList{"[RuntimeJS] nvm: default \"lts/*\": alias file \"lts/jod\" is not a plain file" + nvmNewest};
+    QTest::newRow("nvm: an alias that climbs out of the alias folder is not read")
+        << "mkdir home/.nvm/alias/a\necho 22 > home/.nvm/x\necho 'a/../../x' > home/.nvm/alias/default" << none << nvm24
+        << QStringList{nvm24} << QStringList{"[RuntimeJS] nvm: default \"a/../../x\": \"a/../../x\" is no alias name" + nvmNewest};
+    QTest::newRow("nvm: an alias file that is a symbolic link is not followed")
+        << "mv home/.nvm/alias/lts/jod jod\nln -s \"$PWD/jod\" home/.nvm/alias/lts/jod" << none << nvm24 << QStringList{nvm24}
+        << QStringList{"[RuntimeJS] nvm: default \"lts/*\": alias file \"lts/jod\" is a symbolic link" + nvmNewest};
     QTest::newRow("nvm: under ~/.config/nvm") << "mkdir home/.config\nmv home/.nvm home/.config/nvm" << none
                                               << "home/.config/nvm/versions/node/v22.11.0/bin/node"
                                               << QStringList{"home/.config/nvm/versions/node/v22.11.0/bin/node"} << none;
@@ -629,6 +635,12 @@ void RuntimeSearchTest::versionManagers_data()
                       "echo '{\"node\":{\"runtime\":22}}' > home/.volta/tools/user/platform.json"
         << none << "home/.volta/tools/image/node/22.7.0/bin/node" << QStringList{"home/.volta/tools/image/node/22.7.0/bin/node"}
         << QStringList{"[RuntimeJS] volta: %1/home/.volta/tools/user/platform.json gives node.runtime in a form volta does not write" + newest};
+    QTest::newRow("volta: a platform.json that is a symbolic link is not followed")
+        << onlyMise + "rm -r home/.local/share/mise\nstandin home/.volta/tools/image/node/22.9.0/bin/node v22.9.0\n"
+                      "mkdir -p home/.volta/tools/user\necho '{\"node\":{\"runtime\":\"22.7.0\"}}' > platform.json\n"
+                      "ln -s \"$PWD/platform.json\" home/.volta/tools/user/platform.json"
+        << none << "home/.volta/tools/image/node/22.9.0/bin/node" << QStringList{"home/.volta/tools/image/node/22.9.0/bin/node"}
+        << QStringList{"[RuntimeJS] volta: %1/home/.volta/tools/user/platform.json cannot be read: the file is a symbolic link" + newest};
     QTest::newRow("volta: a platform.json past its size bound is not read")
         << onlyMise + "rm -r home/.local/share/mise\nmkdir -p home/.volta/tools/user\n"
                       "head -c 70000 /dev/zero | tr '\\0' ' ' > home/.volta/tools/user/platform.json"

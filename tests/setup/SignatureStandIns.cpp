@@ -54,6 +54,7 @@ QList<RefusedContents> refusedContents()
     const QString notPlain = QStringLiteral("The installer package holds a PackageInfo that is not a plain file; it was not installed.");
     const QString link = QStringLiteral("The installer package holds a link at its top level; it was not installed.");
     const QString second = QStringLiteral("The installer package holds more than one Node.js component; it was not installed.");
+    const QString unreadable = QStringLiteral("The installer package holds a PackageInfo without a readable identifier; it was not installed.");
     return {
         {QStringLiteral("linked-info"), QStringLiteral("node-v24.11.1.pkg/PackageInfo"), notPlain},
         {QStringLiteral("fifo-info"), QStringLiteral("npm-v11.6.1.pkg/PackageInfo"), notPlain},
@@ -64,8 +65,16 @@ QList<RefusedContents> refusedContents()
         {QStringLiteral("upper-case-identifier"), QStringLiteral("ORG.NODEJS.NODE.PKG"),
          QStringLiteral("The installer package holds a component whose identifier is org.nodejs.node.pkg in other letter "
                         "case; it was not installed.")},
-        {QStringLiteral("unreadable-info"), QStringLiteral("npm-v11.6.1.pkg/PackageInfo"),
-         QStringLiteral("The installer package holds a PackageInfo without a readable identifier; it was not installed.")},
+        {QStringLiteral("unreadable-info"), QStringLiteral("npm-v11.6.1.pkg/PackageInfo"), unreadable},
+        {QStringLiteral("second-root"), QStringLiteral("npm-v11.6.1.pkg/PackageInfo"), unreadable},
+        // Read as the directory names them, bytes and all; shown decoded.
+        {QStringLiteral("undecodable-name"), QStringLiteral("\uFFFD.pkg/PackageInfo"), second},
+        // Looked into by whoever can: root always (another account cannot, and refuses).
+        {QStringLiteral("locked-component"), QStringLiteral("payload.pkg/PackageInfo"), second},
+        // Only the root element's own attributes count, as xmllint's /pkg-info/@NAME reads them.
+        {QStringLiteral("nested-info"), QStringLiteral("payload/PackageInfo"), unreadable},
+        {QStringLiteral("namespaced-identifier"), QStringLiteral("payload/PackageInfo"), unreadable},
+        {QStringLiteral("dtd-default-identifier"), QStringLiteral("payload/PackageInfo"), unreadable},
     };
 }
 

@@ -109,6 +109,10 @@ private slots:
         const MessageCapture messages;
         const QString quoted = QStringLiteral("Error transferring %1 - server replied: Forbidden");
         QCOMPARE(withoutUserInfo(quoted.arg(address), QUrl(address, QUrl::StrictMode)), quoted.arg(shown));
+        // Some quote the authority alone.
+        const QUrl url(address, QUrl::StrictMode);
+        const QString host = QStringLiteral("Host %1 not found");
+        QCOMPARE(withoutUserInfo(host.arg(url.authority()), url), host.arg(QUrl(shown).authority()));
         QCOMPARE(messages.messages().size(), 0);
     }
 

@@ -144,12 +144,14 @@ private slots:
     void refusedLogPaths_data()
     {
         QTest::addColumn<QString>("kind");
-        QTest::addColumn<QString>("reason");
-        QTest::newRow("link to a file") << "link" << "it is a symbolic link";
-        QTest::newRow("link to nothing") << "dangling" << "it is a symbolic link";
-        QTest::newRow("FIFO") << "fifo" << "it is not a plain file";
-        QTest::newRow("folder") << "folder" << "it is not a plain file";
-        QTest::newRow("another user's file") << "foreign" << "it belongs to another user";
+        QTest::addColumn<QString>("reason");  // after the log's name
+        QTest::newRow("link to a file") << "link" << "is not written to: it is a symbolic link";
+        QTest::newRow("link to nothing") << "dangling" << "is not written to: it is a symbolic link";
+        QTest::newRow("FIFO") << "fifo" << "is not written to: it is not a plain file";
+        QTest::newRow("folder") << "folder" << "is not written to: it is not a plain file";
+        QTest::newRow("another user's file") << "foreign" << "is not written to: it belongs to another user";
+        // Only "not there" lets the run go on to make it.
+        QTest::newRow("a name the system cannot look up") << "long" << "cannot be checked: File name too long";
     }
 
     void refusedLogPaths()
@@ -158,7 +160,8 @@ private slots:
         QFETCH(QString, reason);
         QTemporaryDir dir;
         QVERIFY(QDir().mkpath(dir.filePath(QStringLiteral("logs"))));
-        const QString path = dir.filePath(QStringLiteral("logs/install.txt"));
+        const QString path = dir.filePath(kind == QLatin1String("long") ? QStringLiteral("logs/") + QString(300, QLatin1Char('x'))
+                                                                       : QStringLiteral("logs/install.txt"));
         const QString target = dir.filePath(QStringLiteral("target.txt"));
         const QString nothing = dir.filePath(QStringLiteral("nothing.txt"));
         QVERIFY(TestFiles::write(target, "precious\n"));
@@ -170,7 +173,7 @@ private slots:
             QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);  // nobody reads it: an open for writing would wait
         } else if (kind == QLatin1String("folder")) {
             QVERIFY(QDir().mkpath(path));
-        } else {
+        } else if (kind == QLatin1String("foreign")) {
             if (::geteuid() != 0)
                 QSKIP("only root can give a file to another user");
             QVERIFY(TestFiles::write(path, "theirs\n"));
@@ -182,7 +185,7 @@ private slots:
             log.prepareLog();
             QFAIL("prepareLog accepted it");
         } catch (const PlatformError& error) {
-            QCOMPARE(error.description(), QStringLiteral("The install log \u201C%1\u201D is not written to: %2.").arg(path, reason));
+            QCOMPARE(error.description(), QStringLiteral("The install log \u201C%1\u201D %2.").arg(path, reason));
         }
         // Should something be put there after preparing, entries are lost, never misplaced.
         log.log(QStringLiteral("entry"));

@@ -2,8 +2,11 @@
 #include "LogReader.h"
 #include "NodeMirror.h"
 #include "PathGuard.h"
+#include "NodeVerification.h"
+#include "PackageContents.h"
 #include "PrivilegedChild.h"
 #include "ProgramRun.h"
+#include "RuntimeVersion.h"
 #include "SetupErrors.h"
 #include "SetupRun.h"
 #include "SignatureStandIns.h"
@@ -22,6 +25,7 @@
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -31,6 +35,7 @@
 #include <vector>
 
 #include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace NodeSetup;
@@ -122,12 +127,13 @@ class SetupPipelineTest : public QObject
         void verifyInstalledFromRootCopy(const QByteArray& package) const
         {
             const QStringList installed = TestFiles::lines(installerRecord);
-            QCOMPARE(installed.size(), 3);
+            QCOMPARE(installed.size(), 4);
             QVERIFY2(QRegularExpression(QStringLiteral("\\A%1/nodesetup\\.[A-Za-z0-9]{8}/node\\.pkg\\z").arg(QRegularExpression::escape(rootOnly)))
                          .match(installed[0]).hasMatch(),
                      qPrintable(installed[0]));
             QCOMPARE(installed[1], sha256(package));
             QCOMPARE(installed[2], QStringLiteral("700 root"));
+            QCOMPARE(installed[3], QStringLiteral("600 root"));
         }
         // Root's folder is gone, whatever happened.
         QStringList leftInRootFolder() const
@@ -474,23 +480,32 @@ private slots:
         QTest::addColumn<QString>("release");  // what node answers
         QTest::addColumn<QString>("reason");  // after "Node.js installation failed.\n\n"; "" verified; %1 node, %2 the bench
         QTest::addColumn<bool>("started");
+        QTest::addColumn<QString>("logged");  // the entry after its Verify entry, when it says why; NEEDS the minimum
 
         const QString notStarted = QStringLiteral(
             "Node.js was installed, but %1 was not started: %2. Pelmora starts no program another account could replace, and "
             "will not use this one until that is corrected.");
-        QTest::newRow("the proof passes; nothing else is started") << "" << "24.11.1" << "" << true;
+        QTest::newRow("the proof passes; nothing else is started") << "" << "24.11.1" << "" << true << "";
         QTest::newRow("installed another release")
             << "" << "24.10.0" << "Node.js was installed, but %1 answers \u201Cv24.10.0\u201D instead of v24.11.1, the release installed."
-            << true;
+            << true << "";
         QTest::newRow("in a folder others may write: refused, the alert says why")
-            << "chmod 777 bin" << "24.11.1" << notStarted.arg(QStringLiteral("%1"), QStringLiteral("%2/bin is writable by others")) << false;
+            << "chmod 777 bin" << "24.11.1" << notStarted.arg(QStringLiteral("%1"), QStringLiteral("%2/bin is writable by others")) << false << "";
         QTest::newRow("another account's: refused, the alert says why")
             << "chown 4242 bin/node" << "24.11.1"
             << notStarted.arg(QStringLiteral("%1"), QStringLiteral("%2/bin/node belongs to uid 4242, who is neither root, this user nor an administrator"))
-            << false;
+            << false << "";
         QTest::newRow("a link through a link in a folder others may write: refused")
             << "mkdir swap\nchmod 777 swap\nmv bin/node real-node\nln -s ../real-node swap/node\nln -s ../swap/node bin/node" << "24.11.1"
-            << notStarted.arg(QStringLiteral("%1"), QStringLiteral("%2/swap is writable by others")) << false;
+            << notStarted.arg(QStringLiteral("%1"), QStringLiteral("%2/swap is writable by others")) << false << "";
+        // Exit 0, yet no Node.js the engine takes: the log says why after the Verify entry.
+        QTest::newRow("installed answers a release below the engine's minimum")
+            << "" << "0.12.18" << "Node.js was installed, but %1 answers \u201Cv0.12.18\u201D instead of v24.11.1, the release installed."
+            << true << "Not verified: %1 is Node.js 0.12.18; Pelmora needs NEEDS.";
+        QTest::newRow("installed answers no version")
+            << "" << "ersion unknown"  // printed after a "v": "version unknown"
+            << "Node.js was installed, but %1 answers \u201Cversion unknown\u201D instead of v24.11.1, the release installed."
+            << true << "Not verified: %1 printed no Node.js version on its first line; Pelmora needs NEEDS.";
     }
 
     void provedByTheInstalledNode()
@@ -499,6 +514,7 @@ private slots:
         QFETCH(QString, release);
         QFETCH(QString, reason);
         QFETCH(bool, started);
+        QFETCH(QString, logged);
 
         LocalHttpServer server;
         NodeMirror::serveTree(server, QStringLiteral(PLM_TEST_FIXTURES "/node-mirror"));
@@ -518,6 +534,16 @@ private slots:
         QCOMPARE(TestFiles::lines(bench.nodeRecord), started ? QStringList{node + QStringLiteral(" --version")} : QStringList());
         QCOMPARE(log.filter(QRegularExpression(QStringLiteral("^Verify "))).size(), started ? 1 : 0);
         QVERIFY(log.contains(bench.notRunEntry()));
+        if (started) {
+            const qsizetype verifyEntry = log.indexOf(QRegularExpression(QStringLiteral("^Verify %1: exit=").arg(QRegularExpression::escape(node))));
+            QVERIFY(verifyEntry >= 0 && verifyEntry + 1 < log.size());
+            if (logged.isEmpty()) {
+                QVERIFY2(!log[verifyEntry + 1].startsWith(QStringLiteral("Not verified: ")), qPrintable(log[verifyEntry + 1]));
+            } else {
+                const QString needs = RuntimeVersion::needs({engineNodeMinimum(), QString()});
+                QCOMPARE(log[verifyEntry + 1], QString(logged).replace(QStringLiteral("%1"), node).replace(QStringLiteral("NEEDS"), needs));
+            }
+        }
         if (reason.isEmpty()) {
             QCOMPARE(log.mid(log.size() - 2),
                      (QStringList{QStringLiteral("Node.js verified: ") + node, QStringLiteral("Node.js installation completed.")}));
@@ -637,6 +663,9 @@ private slots:
         QTest::newRow("no Node.js component")
             << "no-node-component" << "24.11.1" << ""
             << "The installer package could not be opened, or it holds no Node.js component; it was not installed.";
+        QTest::newRow("pkgutil fails after laying out a genuine tree")
+            << "fails-after-expanding" << "24.11.1" << ""
+            << "The installer package could not be opened, or it holds no Node.js component; it was not installed.";
         // The same rules as root's: what Node.js's build never makes fails the package.
         for (const SignatureStandIns::RefusedContents& refused : SignatureStandIns::refusedContents()) {
             QTest::newRow(qPrintable(refused.packageCase))
@@ -675,6 +704,59 @@ private slots:
         QVERIFY(!QFile::exists(bench.osascriptReport));
         // Neither the package nor the folder it was opened in is left.
         QCOMPARE(QDir(bench.temp).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
+    }
+
+    // Where the account running NodeSetup cannot look, root, who can, may find a component:
+    // the user level refuses instead of passing over. Read as another account (the tests
+    // are root, who can look everywhere).
+    void whereTheUserCannotLook_data()
+    {
+        QTest::addColumn<QString>("packageCase");  // what the pkgutil stand-in expands
+        QTest::addColumn<QString>("treeMode");     // octal mode the tree gets afterwards
+        QTest::addColumn<QString>("longEntry");    // "": none; else a 255-byte name added to a tree lying so deep that it cannot be looked up
+        QTest::addColumn<QString>("concerns");
+        const QString longName(255, QLatin1Char('z'));
+        QTest::newRow("a component's folder it may not enter") << "locked-component" << "755" << "" << "payload.pkg/PackageInfo: Permission denied";
+        QTest::newRow("a tree it may not list") << "genuine" << "311" << "" << ".: its entries cannot be listed: Permission denied";
+        QTest::newRow("an entry whose path is too long to look up") << "genuine" << "755" << longName << longName + ": File name too long";
+    }
+
+    void whereTheUserCannotLook()
+    {
+        QFETCH(QString, packageCase);
+        QFETCH(QString, treeMode);
+        QFETCH(QString, longEntry);
+        QFETCH(QString, concerns);
+        if (::geteuid() != 0)
+            QSKIP("another account's read needs root to start it");
+        // Outside the test's own temporary folder, which only root may enter.
+        QTemporaryDir dir(QStringLiteral("/tmp/plm-unlooked-XXXXXX"));
+        QVERIFY(::chmod(QFile::encodeName(dir.path()).constData(), 0755) == 0);
+        // Qt cannot remove what lies past the path limit; rm can.
+        const auto removeAll = qScopeGuard([&dir] { runProgram(QStringLiteral("rm"), {QStringLiteral("-rf"), QStringLiteral("--"), dir.path()}); });
+        const QString bin = dir.filePath(QStringLiteral("bin"));
+        QString tree = dir.path();
+        // Deep enough that the tree and its own PackageInfo can be looked up, a 255-byte name in it not.
+        while (!longEntry.isEmpty() && tree.size() < 3800)
+            tree += QLatin1Char('/') + QString(200, QLatin1Char('d'));
+        tree += QStringLiteral("/expanded");
+        QVERIFY(QDir().mkpath(QFileInfo(tree).path()));
+        QVERIFY(QDir().mkpath(bin) && SignatureStandIns::install(bin));
+        QVERIFY(TestFiles::write(bin + QStringLiteral("/package-case"), packageCase.toUtf8()));
+        QVERIFY(TestFiles::write(dir.filePath(kPackage), "a package"));
+        const ProgramRun expand = runProgram(bin + QStringLiteral("/pkgutil"), {QStringLiteral("--expand"), dir.filePath(kPackage), tree});
+        QVERIFY2(expand.code() == 0, expand.err.constData());
+        if (!longEntry.isEmpty()) {
+            const ProgramRun add = runProgram(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), QStringLiteral("cd \"$0\" && mkdir \"$1\""), tree, longEntry});
+            QVERIFY2(add.code() == 0, add.err.constData());
+        }
+        QVERIFY(::chmod(QFile::encodeName(tree).constData(), mode_t(treeMode.toUInt(nullptr, 8))) == 0);
+
+        const ProgramRun read = runProgram(QStringLiteral("setpriv"), {QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
+                                                                        QStringLiteral("--clear-groups"), QStringLiteral(PACKAGE_VERDICT_EXE),
+                                                                        tree, QStringLiteral("24.11.1")});
+        QVERIFY2(read.code() == 0, read.err.constData());
+        QCOMPARE(read.outText(), entryNotExamined() + QLatin1Char('\n') + concerns + QLatin1Char('\n'));
     }
 
     void failures_data()

@@ -11,6 +11,7 @@
 // start any of them.
 #include "FakeProgram.h"
 #include "PrivilegedInstall.h"
+#include "SetupErrors.h"
 #include "ProgramRun.h"
 #include "SignatureStandIns.h"
 #include "TestFiles.h"
@@ -46,12 +47,42 @@ class SetupPrivilegedInstallTest : public QObject
     Q_OBJECT
 
 private slots:
-    void initTestCase()
+    // A value the command cannot carry is refused before any prompt, with what it is.
+    void valuesThatCannotBeCarried_data()
     {
-        if (::geteuid() != 0)
-            QSKIP("the command runs as root, and this test is not root");
-        if (const QString refusal = privateMountNamespaceRefusal(); !refusal.isEmpty())
-            QSKIP(qPrintable(refusal + QStringLiteral(", so /usr/sbin cannot carry the stand-ins")));
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QString>("what");
+        const QString nul(QChar(0));
+        QTest::newRow("empty package path") << "package" << "" << "installer package's path";
+        QTest::newRow("NUL in the package path") << "package" << "/tmp/a" + nul + "b.pkg" << "installer package's path";
+        QTest::newRow("empty publisher") << "publisher" << "" << "expected publisher";
+        QTest::newRow("empty folder root") << "folder" << "" << "administrator's temporary folder";
+        QTest::newRow("empty program path") << "xmllint" << "" << "program path \u201C\u201D";
+    }
+
+    void valuesThatCannotBeCarried()
+    {
+        QFETCH(QString, field);
+        QFETCH(QString, value);
+        QFETCH(QString, what);
+        PrivilegedInstall install;
+        install.packagePath = QStringLiteral("/tmp/node-v24.11.1.pkg");
+        install.sha256Hex = QByteArray(64, 'a');
+        install.publisher = SetupConstants::expectedPackagePublisher();
+        install.release = QStringLiteral("24.11.1");
+        install.programs.xmllint = QStringLiteral("/usr/bin/xmllint");
+        (field == QLatin1String("package")     ? install.packagePath
+         : field == QLatin1String("publisher") ? install.publisher
+         : field == QLatin1String("folder")    ? install.folderRoot
+                                               : install.programs.xmllint) = value;
+        try {
+            privilegedInstallCommand(install);
+            QFAIL("the command was built");
+        } catch (const RuntimeError& error) {
+            QCOMPARE(error.description(), QStringLiteral("The %1 cannot be handed to the administrator's command: it is empty or "
+                                                         "holds a NUL character; nothing was installed.").arg(what));
+        }
     }
 
     void afterTheChecks_data()
@@ -81,6 +112,8 @@ private slots:
              "The installer package changed after it was checked: its SHA-256 is not the one verified; it was not installed."},
             {"FIFO", genuine, "fifo", "signed", "genuine", "24.11.1", notAFile},
             {"link to a genuine copy", genuine, "link", "signed", "genuine", "24.11.1", notAFile},
+            // Swapped in between root's first look and its copy: cp copies a link as a link.
+            {"a link swapped in before the copy", genuine, "link-at-copy", "signed", "genuine", "24.11.1", notAFile},
             {"another publisher, as root sees it", genuine, "", "other-publisher", "genuine", "24.11.1",
              QStringLiteral("The installer package is not signed by %1; it was not installed.").arg(SetupConstants::expectedPackagePublisher())},
             {"not notarized, as root sees it", genuine, "", "rejected", "genuine", "24.11.1",
@@ -92,6 +125,7 @@ private slots:
              "v24.11.10\nThe installer package holds another release of Node.js than its name gives; it was not installed."},
             {"no Node.js component", genuine, "", "signed", "no-node-component", "24.11.1", noComponent},
             {"cannot be opened", genuine, "", "signed", "unopenable", "24.11.1", noComponent},
+            {"pkgutil fails after laying out a genuine tree", genuine, "", "signed", "fails-after-expanding", "24.11.1", noComponent},
             {"installer fails", genuine, "", "signed", "genuine", "24.11.1", "", 3},
         };
         // What Node.js's build never makes fails the package instead of being passed over:
@@ -111,6 +145,10 @@ private slots:
 
     void afterTheChecks()
     {
+        if (::geteuid() != 0)
+            QSKIP("the command runs as root, and this test is not root");
+        if (const QString refusal = privateMountNamespaceRefusal(); !refusal.isEmpty())
+            QSKIP(qPrintable(refusal + QStringLiteral(", so /usr/sbin cannot carry the stand-ins")));
         QFETCH(QString, shell);
         QFETCH(QString, packageName);
         QFETCH(QString, swap);
@@ -144,6 +182,13 @@ private slots:
             QSKIP(qPrintable(shell + QStringLiteral(" is not installed (scripts/install-deps.sh installs it)")));
         QVERIFY(QDir().mkpath(stage + QStringLiteral("/usr/bin")));
         QVERIFY(QFile::copy(shellProgram, stage + QStringLiteral("/usr/bin/sh")));
+        if (swap == QLatin1String("link-at-copy")) {
+            // cp as root's command calls it (-RP -- FROM TO) leaves a link to the user's file,
+            // as a link swapped in just before would be copied; any other call is the real cp's.
+            QVERIFY(QFile::copy(QStringLiteral("/usr/bin/cp"), stage + QStringLiteral("/usr/bin/cp.real")));
+            FakeProgram::write(stage + QStringLiteral("/usr/bin"), QStringLiteral("cp"),
+                               QStringLiteral("if [ \"$1\" = -RP ]; then exec /usr/bin/ln -s \"$3\" \"$4\"; fi\nexec /usr/bin/cp.real \"$@\""));
+        }
         const ProgramRun which = runProgram(QStringLiteral("/bin/sh"),
                                             {kWithStandIns, stage, QStringLiteral("/bin/sh"), QStringLiteral("-c"),
                                              QStringLiteral("echo \"${BASH_VERSION:+bash}${ZSH_VERSION:+zsh}\"")});
@@ -176,10 +221,13 @@ private slots:
 
         ProgramOptions options;
         options.timeoutMs = 60000;  // a FIFO that is read waits for ever: a hang fails here
+        // The umask osascript's shell has on macOS; root's command sets its own.
+        const mode_t umaskBefore = ::umask(022);
         const ProgramRun run = runProgram(QStringLiteral("/bin/sh"),
                                           {kWithStandIns, stage, QStringLiteral("/bin/sh"), QStringLiteral("-c"),
                                            privilegedInstallCommand(install)},
                                           options);
+        ::umask(umaskBefore);
         QVERIFY2(run.finished, "the command did not end");
 
         if (installerExit != 0) {
@@ -193,7 +241,7 @@ private slots:
             QCOMPARE(run.out, installerSays);
             // The installer read root's copy, in a folder of root's own, not the user's file.
             const QStringList installed = TestFiles::lines(record);
-            QCOMPARE(installed.size(), 3);
+            QCOMPARE(installed.size(), 4);
             QVERIFY2(QRegularExpression(QStringLiteral("\\A%1/nodesetup\\.[A-Za-z0-9]{8}/node\\.pkg\\z")
                                             .arg(QRegularExpression::escape(rootOnly)))
                          .match(installed[0])
@@ -201,6 +249,7 @@ private slots:
                      qPrintable(installed[0]));
             QCOMPARE(installed[1].toLatin1(), sha256Hex(genuine));
             QCOMPARE(installed[2], QStringLiteral("700 root"));
+            QCOMPARE(installed[3], QStringLiteral("600 root"));  // root's copy, readable by root alone
         } else {
             QCOMPARE(run.code(), 1);
             QVERIFY2(run.errText().endsWith(refusal + QLatin1Char('\n')), run.err.constData());
