@@ -535,7 +535,8 @@ private slots:
         QCOMPARE(log.filter(QRegularExpression(QStringLiteral("^Verify "))).size(), started ? 1 : 0);
         QVERIFY(log.contains(bench.notRunEntry()));
         if (started) {
-            const qsizetype verifyEntry = log.indexOf(QRegularExpression(QStringLiteral("^Verify %1: exit=").arg(QRegularExpression::escape(node))));
+            const qsizetype verifyEntry = log.indexOf(QRegularExpression(QStringLiteral("Verify %1: exit=.*").arg(QRegularExpression::escape(node)),
+                                                                         QRegularExpression::DotMatchesEverythingOption));
             QVERIFY(verifyEntry >= 0 && verifyEntry + 1 < log.size());
             if (logged.isEmpty()) {
                 QVERIFY2(!log[verifyEntry + 1].startsWith(QStringLiteral("Not verified: ")), qPrintable(log[verifyEntry + 1]));
