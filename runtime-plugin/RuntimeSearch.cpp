@@ -1,15 +1,10 @@
 #include "RuntimeSearch.h"
 
 #include "LogEscape.h"
+#include "ProbeProcess.h"
 
-#include <QDeadlineTimer>
 #include <QDebug>
-#include <QProcess>
 #include <QStandardPaths>
-
-#include <csignal>
-#include <sys/types.h>
-#include <unistd.h>
 
 namespace RuntimeSearch {
 
@@ -23,50 +18,10 @@ QDebug infoLine()
     return QMessageLogger(nullptr, 0, nullptr).info().noquote();
 }
 
-// How long the probe waits for a killed candidate to be reaped.
-constexpr int kReapTimeoutMs = 5000;
-
-// The candidate leads a process group of its own, so a time-out can end everything it
-// started (a wrapper script's node, for one) and not just the process we know of.
-void startInOwnProcessGroup(QProcess& process)
-{
-    process.setChildProcessModifier([] { ::setpgid(0, 0); });
-}
-
-void killProcessGroup(QProcess& process)
-{
-    const qint64 leader = process.processId();
-    if (leader > 0)
-        ::kill(-pid_t(leader), SIGKILL);
-    process.kill();
-}
-
 // The search path only: no extra folders.
 QString findOnSearchPath(const QString& name)
 {
     return QStandardPaths::findExecutable(name);
-}
-
-// Reads the candidate's answer while it runs: the first line is kept, up to its bound, and
-// everything after it is thrown away as it comes, so a candidate that prints without end
-// cannot swell the host. False when the time ran out first.
-bool readAnswerUntilFinished(QProcess& process, int timeoutMs, QByteArray& answer)
-{
-    const QDeadlineTimer deadline(timeoutMs);
-    // Read through one fixed buffer: a fresh array per chunk would be an allocation for each
-    // piece of a flood, where copying out lets the process reuse its own buffer.
-    char buffer[4096];
-    for (;;) {
-        for (qint64 got; (got = process.read(buffer, sizeof buffer)) > 0;) {
-            if (answer.size() < RuntimeVersion::kFirstLineByteLimit && !answer.contains('\n'))
-                answer.append(buffer, qMin(got, qint64(RuntimeVersion::kFirstLineByteLimit - answer.size())));
-        }
-        if (process.state() == QProcess::NotRunning)
-            return true;
-        if (deadline.hasExpired())
-            return false;
-        process.waitForReadyRead(int(qMax<qint64>(1, deadline.remainingTime())));
-    }
 }
 
 // Outside text as a log line may show it.
@@ -107,29 +62,25 @@ bool trusted(const QString& program, const Setup& setup)
 bool systemRuntimeRespondsToVersion(const QString& program, RuntimeVersion::Kind kind,
                                     const RuntimeVersion::Window& window, const ProbeLimits& limits)
 {
-    QProcess process;
-    // Both channels in one, as a person would see the answer: a warning printed before the
-    // version leaves it unreadable, for the engine too.
-    process.setProcessChannelMode(QProcess::MergedChannels);
-    startInOwnProcessGroup(process);
-    process.start(program, {QStringLiteral("--version")}, QIODevice::ReadWrite);
-    if (!process.waitForStarted(limits.startTimeoutMs)) {
-        infoLine() << "[RuntimeJS] not started:" << shown(program);
+    const ProbeProcess::Outcome run =
+        ProbeProcess::run(program, {QStringLiteral("--version")}, limits, RuntimeVersion::kFirstLineByteLimit);
+    if (run.end != ProbeProcess::Outcome::End::Finished) {
+        infoLine() << (run.end == ProbeProcess::Outcome::End::NotStarted ? "[RuntimeJS] not started:"
+                                                                          : "[RuntimeJS] version probe timeout:")
+                   << shown(program);
+        // Waiting on would break the limit; a later probe reaps it.
+        if (!run.reaped)
+            infoLine() << "[RuntimeJS] still running after SIGKILL:" << shown(program)
+                       << QStringLiteral("(pid %1), left to end on its own").arg(run.pid);
         return false;
     }
-    QByteArray answer;
-    if (!readAnswerUntilFinished(process, limits.finishTimeoutMs, answer)) {
-        killProcessGroup(process);
-        process.waitForFinished(kReapTimeoutMs);  // reap it here, not in the destructor
-        infoLine() << "[RuntimeJS] version probe timeout:" << shown(program);
-        return false;
-    }
-    const bool ok = process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
-    infoLine() << "[RuntimeJS] probe" << shown(program) << "exit" << QString::number(process.exitCode()) << "ok"
+    const bool ok = run.normalExit && run.exitCode == 0;
+    infoLine() << "[RuntimeJS] probe" << shown(program) << "exit" << QString::number(run.exitCode) << "ok"
                << (ok ? "true" : "false");
     if (!ok)
         return false;
 
+    const QByteArray& answer = run.firstLine;
     const RuntimeVersion::Version version = RuntimeVersion::read(kind, answer);
     switch (RuntimeVersion::judge(version, window)) {
     case RuntimeVersion::Verdict::Inside:

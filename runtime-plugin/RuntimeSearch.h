@@ -1,6 +1,7 @@
 #pragma once
 
 #include "CandidateTrust.h"
+#include "ProbeProcess.h"
 #include "RuntimeVersion.h"
 #include "VersionManagers.h"
 
@@ -13,11 +14,8 @@
 // the product's constants.
 namespace RuntimeSearch {
 
-struct ProbeLimits
-{
-    int startTimeoutMs = 2000;
-    int finishTimeoutMs = 5000;
-};
+// 2 s to start and 5 s for the rest, the kill and the reap included.
+using ProbeLimits = ProbeProcess::Limits;
 
 // The engine's window for each runtime.
 struct Windows

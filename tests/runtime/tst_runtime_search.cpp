@@ -12,6 +12,7 @@
 #include "TestFiles.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -19,6 +20,11 @@
 
 #include <memory>
 #include <vector>
+
+#include <cerrno>
+#include <csignal>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -166,6 +172,27 @@ bool isRunning(qint64 pid)
     return afterName > 0 && afterName + 2 < text.size() && text.at(afterName + 2) != 'Z';
 }
 
+// Whether the process is gone altogether: ended and reaped, no zombie left.
+bool isGone(qint64 pid)
+{
+    return ::kill(pid_t(pid), 0) != 0 && errno == ESRCH;
+}
+
+// A start that takes a minute: the probe's child sleeps before its exec, after noting its
+// process id in g_slowStartPidFile. Only async-signal-safe calls, as between fork and exec.
+char g_slowStartPidFile[4096];
+void slowStart()
+{
+    char digits[24];
+    int at = sizeof digits;
+    for (pid_t pid = ::getpid(); pid > 0 && at > 0; pid /= 10)
+        digits[--at] = char('0' + pid % 10);
+    const int fd = ::open(g_slowStartPidFile, O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    [[maybe_unused]] const ssize_t written = ::write(fd, digits + at, sizeof digits - at);
+    ::close(fd);
+    ::sleep(60);
+}
+
 // The variables a version manager may be moved by; each row of a table sets the ones it names.
 const char* const kManagerVariables[] = {"NVM_DIR",       "XDG_CONFIG_HOME", "XDG_DATA_HOME",     "FNM_DIR",   "ASDF_DATA_DIR",
                                          "MISE_DATA_DIR", "MISE_INSTALLS_DIR", "VOLTA_HOME"};
@@ -253,6 +280,8 @@ private slots:
     void endlessOutputIsNotKept_data();
     void endlessOutputIsNotKept();
     void timeOutEndsTheCandidatesChildrenToo();
+    void probeEndsWithinItsLimit_data();
+    void probeEndsWithinItsLimit();
     void nodeOnPathIsProbedAgainWhenAlsoAFallback();
     void versionManagers_data();
     void versionManagers();
@@ -485,6 +514,50 @@ void RuntimeSearchTest::timeOutEndsTheCandidatesChildrenToo()
     QVERIFY(child > 0);
     // The kill is sent before the probe returns; the wait covers its delivery only.
     QTRY_VERIFY_WITH_TIMEOUT(!isRunning(child), 5000);
+}
+
+void RuntimeSearchTest::probeEndsWithinItsLimit_data()
+{
+    QTest::addColumn<QString>("standIn");  // in tests/fixtures/stand-ins; "" for a slow start
+    QTest::addColumn<QString>("line");  // %1 stands for the program's path
+    QTest::newRow("a child that ignores the terminate signal") << "ignores-term" << "[RuntimeJS] version probe timeout: %1";
+    QTest::newRow("a script that sleeps before it runs the runtime")
+        << "sleeps-before-exec" << "[RuntimeJS] version probe timeout: %1";
+    QTest::newRow("a child slow to start: it sleeps before its exec") << "" << "[RuntimeJS] not started: %1";
+}
+
+void RuntimeSearchTest::probeEndsWithinItsLimit()
+{
+    QFETCH(QString, standIn);
+    QFETCH(QString, line);
+    SearchBench bench;
+    RuntimeSearch::ProbeLimits limits{300, 300};
+    QString program;
+    QString pidFile;
+    if (standIn.isEmpty()) {
+        program = bench.place(bench.pathDir(), QStringLiteral("node"), Behaviour::Works);
+        pidFile = program + QStringLiteral(".pid");
+        qstrncpy(g_slowStartPidFile, QFile::encodeName(pidFile).constData(), sizeof g_slowStartPidFile);
+        limits.beforeExec = slowStart;
+    } else {
+        program = FakeProgram::install(standIn, bench.pathDir(), QStringLiteral("node"));
+        pidFile = program + QStringLiteral(".pid");
+    }
+
+    MessageCapture capture;
+    QElapsedTimer clock;
+    clock.start();
+    QVERIFY(!RuntimeSearch::systemRuntimeRespondsToVersion(program, Kind::Node, kEngineWindows.node, limits));
+    // Not a measurement: the child would have held the probe for a minute.
+    QVERIFY2(clock.elapsed() < 20'000, qPrintable(QStringLiteral("returned after %1 ms").arg(clock.elapsed())));
+    QCOMPARE(capture.texts(QtInfoMsg), QStringList{line.arg(program)});
+
+    QFile file(pidFile);
+    QVERIFY2(file.open(QIODevice::ReadOnly), "the child never ran");
+    const qint64 child = file.readAll().trimmed().toLongLong();
+    QVERIFY(child > 0);
+    QVERIFY2(isGone(child), "the probe returned before its child was ended and reaped");
+    QCOMPARE(bench.runs(), QStringList{});  // the runtime behind the slow start never ran
 }
 
 void RuntimeSearchTest::nodeOnPathIsProbedAgainWhenAlsoAFallback()
