@@ -25,6 +25,7 @@ constexpr int kReapShareMs = 500;
 // While the pipe is open a child that has exited is noticed within this (its own children
 // may hold the pipe open after it is gone).
 constexpr int kExitCheckMs = 10;
+constexpr int kChunksPerDrain = 64;
 
 // Children still running after SIGKILL when their probe's limit ran out. Reaped without
 // waiting at the next probe and when the library is unloaded; one that ends only later is
@@ -156,12 +157,14 @@ void killGroup(pid_t pid)
     ::_exit(127);
 }
 
-// Reads what is there without blocking; keeps the first line up to lineLimit bytes. False at
-// the end of the output.
+// Reads what is there without blocking, a bounded amount so that a flood cannot hold the
+// caller past its limit; keeps the first line up to lineLimit bytes. False at the end of the
+// output.
 bool drain(int fd, QByteArray& firstLine, qsizetype lineLimit, bool& lineDone)
 {
+    // One fixed buffer: a fresh array per chunk would be an allocation for each piece of a flood.
     char buffer[4096];
-    for (;;) {
+    for (int chunk = 0; chunk < kChunksPerDrain; ++chunk) {
         const ssize_t got = ::read(fd, buffer, sizeof buffer);
         if (got == 0)
             return false;
@@ -174,6 +177,7 @@ bool drain(int fd, QByteArray& firstLine, qsizetype lineLimit, bool& lineDone)
                 firstLine.append(buffer[i]);
         }
     }
+    return true;
 }
 
 } // namespace

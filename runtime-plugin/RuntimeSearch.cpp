@@ -114,27 +114,28 @@ QString resolveNodeRuntime(const Setup& setup)
     // Each manager's folders are read only now, once the usual places have nothing.
     const VersionManagers::Findings found = VersionManagers::look(setup.managers, setup.windows.node);
     if (!found.anyFolder)
-        infoLine() << "[RuntimeJS] no version manager's folder found (nvm, fnm, asdf, mise, volta, Homebrew's node@N)";
-    for (const QString& note : found.notes)
-        infoLine() << "[RuntimeJS]" << shown(note);
-    const QList<VersionManagers::Candidate>& managed = found.candidates;
+        infoLine() << QStringLiteral("[RuntimeJS] no version manager's folder found in the usual places (%1)")
+                          .arg(VersionManagers::managerNames().join(QStringLiteral(", ")));
+    // Each manager's note comes before its probe; nothing is said of those after the one taken.
     int probed = 0;
-    for (qsizetype i = 0; i < managed.size(); ++i) {
-        if (probed == kManagerProbeLimit) {
-            QStringList leftOut;
-            for (qsizetype j = i; j < managed.size(); ++j)
-                leftOut.append(managed[j].manager);
-            infoLine() << QStringLiteral("[RuntimeJS] left out, as at most %1 managers' Node.js are probed: %2")
-                              .arg(kManagerProbeLimit)
-                              .arg(leftOut.join(QStringLiteral(", ")));
-            break;
+    QStringList leftOut;
+    for (const VersionManagers::Finding& finding : found.managers) {
+        if (!finding.program.isEmpty() && probed == kManagerProbeLimit) {
+            leftOut.append(finding.manager);
+            continue;
         }
-        if (!trusted(managed[i].program, setup))
+        if (!finding.note.isEmpty())
+            infoLine() << "[RuntimeJS]" << shown(finding.manager + QStringLiteral(": ") + finding.note);
+        if (finding.program.isEmpty() || !trusted(finding.program, setup))
             continue;
         ++probed;
-        if (systemRuntimeRespondsToVersion(managed[i].program, Kind::Node, setup.windows.node, setup.limits))
-            return managed[i].program;
+        if (systemRuntimeRespondsToVersion(finding.program, Kind::Node, setup.windows.node, setup.limits))
+            return finding.program;
     }
+    if (!leftOut.isEmpty())
+        infoLine() << QStringLiteral("[RuntimeJS] left out, as at most %1 managers' Node.js are probed: %2")
+                          .arg(kManagerProbeLimit)
+                          .arg(leftOut.join(QStringLiteral(", ")));
     return {};
 }
 

@@ -45,8 +45,9 @@ bool systemRuntimeRespondsToVersion(const QString& program, RuntimeVersion::Kind
                                     const RuntimeVersion::Window& window, const ProbeLimits& limits = {});
 
 // Node.js on the search path, else the first of the fallbacks that is an executable regular
-// file and answers the probe, else one of the version managers' (whose reasons for giving
-// nothing, or for passing over their default, are logged first). A fallback, or a manager's
+// file and answers the probe, else one of the version managers' (each manager's reason for
+// giving nothing, or for passing over its default, logged before its probe, and none after
+// the manager whose Node.js is taken). A fallback, or a manager's
 // Node.js outside the home, that fails the trust check is logged and not started. Returns
 // its path, or "".
 QString resolveNodeRuntime(const Setup& setup);

@@ -177,7 +177,7 @@ int main(int argc, char* argv[])
 
     // The version managers' folders: what a first call adds before any of their Node.js runs.
     const VersionManagers::Places places = fakeHome(scratch.path() + QStringLiteral("/managers"));
-    const QList<VersionManagers::Candidate> found = VersionManagers::look(places, nodeWindow).candidates;
+    const QList<VersionManagers::Finding> found = VersionManagers::look(places, nodeWindow).candidates();
     if (found.size() != 6) {
         std::fprintf(stderr, "bench_runtime_probe: the fake home gave %d candidates, not one per manager\n", int(found.size()));
         return 1;
@@ -187,7 +187,7 @@ int main(int argc, char* argv[])
     for (int i = 0; i < kScans; ++i) {
         QElapsedTimer scan;
         scan.start();
-        sink += VersionManagers::look(places, nodeWindow).candidates.size();
+        sink += VersionManagers::look(places, nodeWindow).candidates().size();
         scans.push_back(scan.nsecsElapsed() / 1e3);
     }
 

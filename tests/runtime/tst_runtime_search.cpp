@@ -194,8 +194,9 @@ void slowStart()
 }
 
 // The variables a version manager may be moved by; each row of a table sets the ones it names.
-const char* const kManagerVariables[] = {"NVM_DIR",       "XDG_CONFIG_HOME", "XDG_DATA_HOME",     "FNM_DIR",   "ASDF_DATA_DIR",
-                                         "MISE_DATA_DIR", "MISE_INSTALLS_DIR", "VOLTA_HOME"};
+const char* const kManagerVariables[] = {"NVM_DIR",           "XDG_CONFIG_HOME", "XDG_DATA_HOME", "FNM_DIR",
+                                         "ASDF_DATA_DIR",     "MISE_DATA_DIR",   "MISE_INSTALLS_DIR", "VOLTA_HOME",
+                                         "NODENV_ROOT",       "PNPM_HOME",       "N_PREFIX"};
 
 // A copy of the fake home of tests/fixtures/version-managers, changed by a few shell lines
 // first; its stand-ins note each run in runs.txt. PATH holds only its empty bin/ folder.
@@ -214,8 +215,11 @@ public:
             "echo \"$0\" >> \"$PLM_RECORD_RUNS\"\\necho %s\\n' \"$2\" > \"$1\"; chmod 755 \"$1\"; }\n"
             // fnmdefault FNM_FOLDER VERSION: what "fnm default" leaves behind.
             "fnmdefault() { ln -sfn \"$PWD/$1/node-versions/$2/installation\" \"$1/aliases/default\"; }\n"
+            // pnpmdefault PNPM_HOME VERSION: what "pnpm env use --global" leaves behind.
+            "pnpmdefault() { ln -sfn \"$PWD/$1/nodejs/$2/bin/node\" \"$1/node\"; ln -sfn \"nodejs/$2\" \"$1/nodejs_current\"; }\n"
             // Nobody else may write the copy, whatever the umask of the checkout and the run.
-            "PATH=/usr/bin:/bin\nset -e\numask 022\nchmod -R go-w .\nfnmdefault home/.local/share/fnm v22.12.0\n") + change;
+            "PATH=/usr/bin:/bin\nset -e\numask 022\nchmod -R go-w .\nfnmdefault home/.local/share/fnm v22.12.0\n"
+            "pnpmdefault home/Library/pnpm 22.14.0\n") + change;
         ProgramOptions options;
         options.workingDirectory = path();
         const ProgramRun changed = runProgram(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), script}, options);
@@ -584,7 +588,14 @@ void RuntimeSearchTest::versionManagers_data()
     const QString noNvmFnm = QStringLiteral("rm -r home/.nvm home/.local/share/fnm\n");
     const QString onlyMise = noNvmFnm + QStringLiteral("rm -r home/.asdf\n");
     const QString noHomeManagers = QStringLiteral("rm -r home\n");
-    const QString newest = QStringLiteral("; taking the newest inside the window");
+    const QString newerManagers = QStringLiteral("rm -r home/.nodenv home/Library home/n\n");
+    const QString onlyNewer = QStringLiteral("rm -r home/.nvm home/.local home/.asdf home/.volta\n");
+    const QString onlyPnpm = onlyNewer + QStringLiteral("rm -r home/.nodenv\n");
+    const QString onlyN = onlyPnpm + QStringLiteral("rm -r home/Library homebrew usr-local\n");
+    const QString nodenv22 = QStringLiteral("home/.nodenv/versions/22.13.1/bin/node");
+    const QString nodenv23 = QStringLiteral("home/.nodenv/versions/23.6.0/bin/node");
+    const QString pnpm22 = QStringLiteral("home/Library/pnpm/nodejs/22.14.0/bin/node");
+    const auto taking = [](const char* release) { return QStringLiteral("; taking %1, the newest inside the window").arg(release); };
     const QString nvmNewest = QStringLiteral("; taking v24.11.1, the newest inside the window");
     const QStringList none;
 
@@ -638,7 +649,7 @@ void RuntimeSearchTest::versionManagers_data()
         << "config/nvm/versions/node/v22.11.0/bin/node" << QStringList{"config/nvm/versions/node/v22.11.0/bin/node"} << none;
     QTest::newRow("fnm: a default below the window gives its newest inside, unstarted")
         << "rm -r home/.nvm\nfnmdefault home/.local/share/fnm v20.18.0" << none << fnm << QStringList{fnm}
-        << QStringList{"[RuntimeJS] fnm: default names v20.18.0, which is outside the window (the engine needs 22.0.0 or newer)" + newest};
+        << QStringList{"[RuntimeJS] fnm: default names v20.18.0, which is outside the window (the engine needs 22.0.0 or newer)" + taking("v22.12.0")};
     QTest::newRow("fnm: under $XDG_DATA_HOME/fnm")
         << "rm -r home/.nvm\nmkdir data\nmv home/.local/share/fnm data/fnm\nfnmdefault data/fnm v22.12.0"
         << QStringList{"XDG_DATA_HOME=data"} << "data/fnm/node-versions/v22.12.0/installation/bin/node"
@@ -651,7 +662,7 @@ void RuntimeSearchTest::versionManagers_data()
            "ln -sfn \"$PWD/$d/installation\" home/.local/share/fnm/aliases/default"
         << none << fnm << QStringList{fnm}
         << QStringList{"[RuntimeJS] fnm: default leads to %1/home/.local/share/fnm/node-versions/x\\u000D\\u000A\\u001B[2K/installation, "
-                       "which is no release folder" + newest};
+                       "which is no release folder" + taking("v22.12.0")};
     QTest::newRow("asdf: the first listed version that is installed")
         << noNvmFnm + "echo 'nodejs 20.1.0 23.1.0 22.10.0' > home/.tool-versions" << none
         << "home/.asdf/installs/nodejs/23.1.0/bin/node" << QStringList{"home/.asdf/installs/nodejs/23.1.0/bin/node"} << none;
@@ -666,7 +677,7 @@ void RuntimeSearchTest::versionManagers_data()
     QTest::newRow("asdf: none of the listed versions installed gives the newest")
         << noNvmFnm + "echo 'nodejs 18.0.0 19.0.0' > home/.tool-versions" << none << "home/.asdf/installs/nodejs/23.1.0/bin/node"
         << QStringList{"home/.asdf/installs/nodejs/23.1.0/bin/node"}
-        << QStringList{"[RuntimeJS] asdf: %1/home/.tool-versions names \"nodejs 18.0.0 19.0.0\": none of them is installed" + newest};
+        << QStringList{"[RuntimeJS] asdf: %1/home/.tool-versions names \"nodejs 18.0.0 19.0.0\": none of them is installed" + taking("23.1.0")};
     QTest::newRow("asdf: the version .tool-versions names, not the newest") << noNvmFnm << none << asdf << QStringList{asdf} << none;
     QTest::newRow("asdf: without .tool-versions, the newest")
         << noNvmFnm + "rm home/.tool-versions" << none << "home/.asdf/installs/nodejs/23.1.0/bin/node"
@@ -674,7 +685,7 @@ void RuntimeSearchTest::versionManagers_data()
     QTest::newRow("asdf: a named pipe for .tool-versions is not waited on; the newest")
         << noNvmFnm + "rm home/.tool-versions\nmkfifo home/.tool-versions" << none << "home/.asdf/installs/nodejs/23.1.0/bin/node"
         << QStringList{"home/.asdf/installs/nodejs/23.1.0/bin/node"}
-        << QStringList{"[RuntimeJS] asdf: %1/home/.tool-versions cannot be read: the file is not a plain file" + newest};
+        << QStringList{"[RuntimeJS] asdf: %1/home/.tool-versions cannot be read: the file is not a plain file" + taking("23.1.0")};
     QTest::newRow("asdf: under $ASDF_DATA_DIR") << noNvmFnm + "mv home/.asdf asdf" << QStringList{"ASDF_DATA_DIR=asdf"}
                                                 << "asdf/installs/nodejs/22.10.0/bin/node"
                                                 << QStringList{"asdf/installs/nodejs/22.10.0/bin/node"} << none;
@@ -709,21 +720,90 @@ void RuntimeSearchTest::versionManagers_data()
                       "echo '{\"node\":{\"runtime\":\"20.11.1\"}}' > home/.volta/tools/user/platform.json"
         << none << "home/.volta/tools/image/node/22.7.0/bin/node" << QStringList{"home/.volta/tools/image/node/22.7.0/bin/node"}
         << QStringList{"[RuntimeJS] volta: %1/home/.volta/tools/user/platform.json names 20.11.1, which is outside the window "
-                       "(the engine needs 22.0.0 or newer)" + newest};
+                       "(the engine needs 22.0.0 or newer)" + taking("22.7.0")};
     QTest::newRow("volta: a platform.json in a form volta does not write gives the newest inside")
         << onlyMise + "rm -r home/.local/share/mise\nmkdir -p home/.volta/tools/user\n"
                       "echo '{\"node\":{\"runtime\":22}}' > home/.volta/tools/user/platform.json"
         << none << "home/.volta/tools/image/node/22.7.0/bin/node" << QStringList{"home/.volta/tools/image/node/22.7.0/bin/node"}
-        << QStringList{"[RuntimeJS] volta: %1/home/.volta/tools/user/platform.json gives node.runtime in a form volta does not write" + newest};
+        << QStringList{"[RuntimeJS] volta: %1/home/.volta/tools/user/platform.json gives node.runtime in a form volta does not write" + taking("22.7.0")};
     QTest::newRow("volta: a platform.json past its size bound is not read")
         << onlyMise + "rm -r home/.local/share/mise\nmkdir -p home/.volta/tools/user\n"
                       "head -c 70000 /dev/zero | tr '\\0' ' ' > home/.volta/tools/user/platform.json"
         << none << "home/.volta/tools/image/node/22.7.0/bin/node" << QStringList{"home/.volta/tools/image/node/22.7.0/bin/node"}
-        << QStringList{"[RuntimeJS] volta: %1/home/.volta/tools/user/platform.json cannot be read: the file is larger than 65536 bytes" + newest};
+        << QStringList{"[RuntimeJS] volta: %1/home/.volta/tools/user/platform.json cannot be read: the file is larger than 65536 bytes" + taking("22.7.0")};
     QTest::newRow("a manager with nothing inside the window says so; an absent one says nothing")
-        << onlyMise + "rm -r home/.local/share/mise home/.volta/tools/image/node/22.7.0" << none << "usr-local/opt/node@24/bin/node"
+        << onlyMise + newerManagers + "rm -r home/.local/share/mise home/.volta/tools/image/node/22.7.0" << none
+        << "usr-local/opt/node@24/bin/node"
         << QStringList{"usr-local/opt/node@24/bin/node"}
         << QStringList{"[RuntimeJS] volta: nothing in %1/home/.volta/tools/image/node is inside the window (the engine needs 22.0.0 or newer)"};
+    QTest::newRow("nodenv: the release its global version file names")
+        << onlyNewer << none << nodenv22 << QStringList{nodenv22} << none;
+    QTest::newRow("nodenv: ~/.node-version comes before the global file, as in a terminal in the home")
+        << onlyNewer + "echo 23.6.0 > home/.node-version" << none << nodenv23 << QStringList{nodenv23} << none;
+    QTest::newRow("nodenv: an empty ~/.node-version is passed by for the global file")
+        << onlyNewer + ": > home/.node-version" << none << nodenv22 << QStringList{nodenv22} << none;
+    QTest::newRow("nodenv: a version file read as nodenv reads it: the first word, a leading v dropped")
+        << onlyNewer + "printf '  \\n v23.6.0 # the newest\\n' > home/.nodenv/version" << none << nodenv23 << QStringList{nodenv23}
+        << none;
+    QTest::newRow("nodenv: an alias link in its versions folder")
+        << onlyNewer + "ln -s 22.13.1 home/.nodenv/versions/22\necho 22 > home/.nodenv/version" << none
+        << "home/.nodenv/versions/22/bin/node" << QStringList{"home/.nodenv/versions/22/bin/node"} << none;
+    QTest::newRow("nodenv: without a version file, the newest")
+        << onlyNewer + "rm home/.nodenv/version" << none << nodenv23 << QStringList{nodenv23} << none;
+    QTest::newRow("nodenv: a version outside the window gives the newest inside, named")
+        << onlyNewer + "echo 20.19.2 > home/.nodenv/version" << none << nodenv23 << QStringList{nodenv23}
+        << QStringList{"[RuntimeJS] nodenv: %1/home/.nodenv/version names \"20.19.2\", which is outside the window "
+                       "(the engine needs 22.0.0 or newer)" + taking("23.6.0")};
+    QTest::newRow("nodenv: a version that is not installed gives the newest inside, named")
+        << onlyNewer + "echo 22.99.0 > home/.node-version" << none << nodenv23 << QStringList{nodenv23}
+        << QStringList{"[RuntimeJS] nodenv: %1/home/.node-version names \"22.99.0\", which is not installed" + taking("23.6.0")};
+    QTest::newRow("nodenv: 'system' takes nothing from nodenv; pnpm's is next")
+        << onlyNewer + "echo system > home/.nodenv/version" << none << pnpm22 << QStringList{pnpm22}
+        << QStringList{"[RuntimeJS] nodenv: %1/home/.nodenv/version names \"system\"; nothing taken from nodenv"};
+    QTest::newRow("nodenv: under $NODENV_ROOT")
+        << onlyNewer + "mv home/.nodenv nodenv" << QStringList{"NODENV_ROOT=nodenv"} << "nodenv/versions/22.13.1/bin/node"
+        << QStringList{"nodenv/versions/22.13.1/bin/node"} << none;
+    QTest::newRow("pnpm: the release its node link leads to") << onlyPnpm << none << pnpm22 << QStringList{pnpm22} << none;
+    QTest::newRow("pnpm: a default outside the window gives the newest inside, named")
+        << onlyPnpm + "pnpmdefault home/Library/pnpm 20.18.3" << none << pnpm22 << QStringList{pnpm22}
+        << QStringList{"[RuntimeJS] pnpm: %1/home/Library/pnpm/node leads to 20.18.3, which is outside the window "
+                       "(the engine needs 22.0.0 or newer)" + taking("22.14.0")};
+    QTest::newRow("pnpm: a node link that leads nowhere gives the newest inside, named")
+        << onlyPnpm + "pnpmdefault home/Library/pnpm 23.0.0" << none << pnpm22 << QStringList{pnpm22}
+        << QStringList{"[RuntimeJS] pnpm: %1/home/Library/pnpm/node leads nowhere" + taking("22.14.0")};
+    QTest::newRow("pnpm: without a node link, the newest")
+        << onlyPnpm + "rm home/Library/pnpm/node" << none << pnpm22 << QStringList{pnpm22} << none;
+    QTest::newRow("pnpm: under $PNPM_HOME")
+        << onlyPnpm + "mv home/Library/pnpm pnpm\npnpmdefault pnpm 22.14.0" << QStringList{"PNPM_HOME=pnpm"}
+        << "pnpm/nodejs/22.14.0/bin/node" << QStringList{"pnpm/nodejs/22.14.0/bin/node"} << none;
+    QTest::newRow("n: the active copy in its prefix") << onlyN << none << "home/n/bin/node" << QStringList{"home/n/bin/node"} << none;
+    QTest::newRow("n: an active copy outside the window gives the newest kept inside, named, unstarted")
+        << onlyN + "standin home/n/bin/node v20.17.0\nsed -i 's/MAJOR_VERSION 22/MAJOR_VERSION 20/; s/MINOR_VERSION 15/MINOR_VERSION 17/' "
+                   "home/n/include/node/node_version.h"
+        << none << "home/n/n/versions/node/22.15.0/bin/node" << QStringList{"home/n/n/versions/node/22.15.0/bin/node"}
+        << QStringList{"[RuntimeJS] n: the active %1/home/n/bin/node is 20.17.0 (by %1/home/n/include/node/node_version.h), "
+                       "which is outside the window (the engine needs 22.0.0 or newer)" + taking("22.15.0")};
+    QTest::newRow("n: without its header the active copy's answer decides")
+        << onlyN + "rm -r home/n/include\nstandin home/n/bin/node v20.17.0" << none << "" << QStringList{"home/n/bin/node"} << none;
+    QTest::newRow("n: without an active copy, the newest kept")
+        << onlyN + "rm home/n/bin/node" << none << "home/n/n/versions/node/22.15.0/bin/node"
+        << QStringList{"home/n/n/versions/node/22.15.0/bin/node"} << none;
+    QTest::newRow("n: its prefix at ~/.n") << onlyN + "mv home/n home/.n" << none << "home/.n/bin/node" << QStringList{"home/.n/bin/node"}
+                                           << none;
+    QTest::newRow("n: its prefix at $N_PREFIX") << onlyN + "mv home/n prefix" << QStringList{"N_PREFIX=prefix"} << "prefix/bin/node"
+                                                << QStringList{"prefix/bin/node"} << none;
+    QTest::newRow("Homebrew's node@N comes before n") << onlyPnpm + "rm -r home/Library" << none << "usr-local/opt/node@24/bin/node"
+                                                      << QStringList{"usr-local/opt/node@24/bin/node"} << none;
+    QTest::newRow("a manager's Node.js taken: nothing is said of those after it")
+        << "fnmdefault home/.local/share/fnm v20.18.0\necho 20.19.2 > home/.nodenv/version" << none << nvm22 << QStringList{nvm22}
+        << none;
+    QTest::newRow("each manager's note comes with its turn: nvm's, then fnm's, whose Node.js is taken")
+        << "echo lts/iron > home/.nvm/alias/default\nstandin " + nvm24 + " v20.19.2\nfnmdefault home/.local/share/fnm v20.18.0"
+        << none << fnm << QStringList{nvm24, fnm}
+        << QStringList{"[RuntimeJS] nvm: default \"lts/iron\" names v20.19.2, which is outside the window (the engine needs 22.0.0 or newer)"
+                           + nvmNewest,
+                       "[RuntimeJS] fnm: default names v20.18.0, which is outside the window (the engine needs 22.0.0 or newer)"
+                           + taking("v22.12.0")};
     QTest::newRow("Homebrew: the highest node@N of both folders") << noHomeManagers << none << "usr-local/opt/node@24/bin/node"
                                                                    << QStringList{"usr-local/opt/node@24/bin/node"} << none;
     QTest::newRow("Homebrew: node@20 is passed over without being started")
@@ -734,10 +814,11 @@ void RuntimeSearchTest::versionManagers_data()
     QTest::newRow("no more than four are started; the line names those left out")
         << "for node in $(find home homebrew usr-local -path '*/bin/node'); do standin \"$node\" v18.20.4; done" << none << ""
         << QStringList{nvm22, fnm, asdf, mise}
-        << QStringList{"[RuntimeJS] left out, as at most 4 managers' Node.js are probed: volta, homebrew"};
+        << QStringList{"[RuntimeJS] left out, as at most 4 managers' Node.js are probed: volta, nodenv, pnpm, homebrew, n"};
     QTest::newRow("no manager's folder at all: one line says so")
         << noHomeManagers + "rm -r homebrew usr-local" << none << "" << QStringList{}
-        << QStringList{"[RuntimeJS] no version manager's folder found (nvm, fnm, asdf, mise, volta, Homebrew's node@N)"};
+        << QStringList{"[RuntimeJS] no version manager's folder found in the usual places (nvm, fnm, asdf, mise, volta, nodenv, pnpm, "
+                       "Homebrew's node@N, n)"};
     QTest::newRow("the shared mise folder writable by others is not started; the next manager's is")
         << onlyMise + "mkdir -p usr-local/share/mise/installs/node\nmv home/.local/share/mise/installs/node/22.8.0 usr-local/share/mise/installs/node/\n"
                       "rm home/.local/share/mise/installs/node/22 home/.local/share/mise/installs/node/latest\nchmod o+w usr-local/share"
@@ -772,7 +853,7 @@ void RuntimeSearchTest::versionManagers()
     QCOMPARE(result, expected.isEmpty() ? QString() : home.path() + QLatin1Char('/') + expected);
     QCOMPARE(home.runs(), runs);
     static const QRegularExpression managerLine(
-        QStringLiteral("^\\[RuntimeJS\\] ((nvm|fnm|asdf|mise|volta|homebrew): |not probed: |left out|no version manager)"));
+        QStringLiteral("^\\[RuntimeJS\\] ((nvm|fnm|asdf|mise|volta|nodenv|pnpm|homebrew|n): |not probed: |left out|no version manager)"));
     QCOMPARE(capture.texts(QtInfoMsg).filter(managerLine), notes.replaceInStrings(QStringLiteral("%1"), home.path()));
 }
 
@@ -787,8 +868,8 @@ void RuntimeSearchTest::theHomeComesFromTheEnvironment()
 
     EnvironmentGuard homeVariable("HOME", QFile::encodeName(home.path() + QStringLiteral("/home/")));
     EnvironmentGuard nvmVariable("NVM_DIR", "relative/.nvm");  // not a folder anyone can mean
-    QList<VersionManagers::Candidate> found = VersionManagers::look(VersionManagers::Places::fromEnvironment(homebrew, {}), window).candidates;
-    QCOMPARE(found.size(), 6);
+    QList<VersionManagers::Finding> found = VersionManagers::look(VersionManagers::Places::fromEnvironment(homebrew, {}), window).candidates();
+    QCOMPARE(found.size(), 9);
     QCOMPARE(found.first().manager, QStringLiteral("nvm"));
     QCOMPARE(found.first().program, nvm);
 
@@ -797,7 +878,7 @@ void RuntimeSearchTest::theHomeComesFromTheEnvironment()
     std::vector<std::unique_ptr<EnvironmentGuard>> noManagers;
     for (const char* name : kManagerVariables)
         noManagers.push_back(std::make_unique<EnvironmentGuard>(name, ""));
-    found = VersionManagers::look(VersionManagers::Places::fromEnvironment(homebrew, {}), window).candidates;
+    found = VersionManagers::look(VersionManagers::Places::fromEnvironment(homebrew, {}), window).candidates();
     QCOMPARE(found.size(), 1);
     QCOMPARE(found.first().program, home.path() + QStringLiteral("/homebrew/opt/node@22/bin/node"));
 }
