@@ -99,7 +99,7 @@ bool makePipe(Fd& readEnd, Fd& writeEnd)
 
 int msLeft(const QDeadlineTimer& deadline)
 {
-    return int(qBound<qint64>(0, deadline.remainingTime(), 1000 * 1000LL));
+    return int(qBound(qint64(0), deadline.remainingTime(), qint64(1000 * 1000)));
 }
 
 void sleepFor(long microseconds)
@@ -186,13 +186,15 @@ Outcome run(const QString& program, const QStringList& arguments, const Limits& 
 {
     handedOff().sweep();
     Outcome outcome;
-    const QDeadlineTimer whole(qint64(limits.startTimeoutMs) + limits.finishTimeoutMs);
+    const QDeadlineTimer whole(qMax<qint64>(0, qint64(limits.startTimeoutMs) + limits.finishTimeoutMs));
 
     const QByteArray file = QFile::encodeName(program);
     std::vector<QByteArray> words{file};
+    words.reserve(arguments.size() + 1);
     for (const QString& argument : arguments)
         words.push_back(argument.toLocal8Bit());
     std::vector<char*> argv;
+    argv.reserve(words.size() + 1);
     for (QByteArray& word : words)
         argv.push_back(word.data());
     argv.push_back(nullptr);
@@ -212,10 +214,9 @@ Outcome run(const QString& program, const QStringList& arguments, const Limits& 
     statusWrite.close();
 
     // Started: the exec closed the status pipe. Not started: the child wrote its errno.
-    const QDeadlineTimer startBy(qMin<qint64>(limits.startTimeoutMs, whole.remainingTime()));
+    const QDeadlineTimer startBy(qBound(qint64(0), whole.remainingTime(), qint64(limits.startTimeoutMs)));
     bool started = false;
-    bool answered = false;
-    while (!answered) {
+    for (bool answered = false; !answered;) {
         pollfd status{statusRead.get(), POLLIN, 0};
         const int ready = ::poll(&status, 1, msLeft(startBy));
         if (ready < 0 && errno == EINTR)
@@ -231,8 +232,7 @@ Outcome run(const QString& program, const QStringList& arguments, const Limits& 
     }
     int waitStatus = 0;
     if (!started) {
-        if (!answered)
-            killGroup(pid);
+        killGroup(pid);  // not reaped yet, so the id is still this child's
         outcome.reaped = reapBy(pid, whole, waitStatus);
         if (!outcome.reaped)
             handedOff().add(pid);
@@ -242,7 +242,8 @@ Outcome run(const QString& program, const QStringList& arguments, const Limits& 
     // Running: read until it ends, within the run's share of the limit.
     ::fcntl(outRead.get(), F_SETFL, ::fcntl(outRead.get(), F_GETFL) | O_NONBLOCK);
     const int reapShare = qMin(kReapShareMs, limits.finishTimeoutMs / 5);
-    const QDeadlineTimer runBy(qMin<qint64>(limits.finishTimeoutMs, whole.remainingTime() - reapShare));
+    // A negative time would make a deadline that never comes.
+    const QDeadlineTimer runBy(qBound(qint64(0), whole.remainingTime() - reapShare, qint64(limits.finishTimeoutMs)));
     bool lineDone = false;
     bool ended = false;
     for (bool open = true; open && !ended && !runBy.hasExpired();) {
