@@ -200,7 +200,8 @@ const char* const kManagerVariables[] = {"NVM_DIR",           "XDG_CONFIG_HOME",
 
 // A copy of the fake home of tests/fixtures/version-managers, changed by a few shell lines
 // first; its stand-ins note each run in runs.txt. PATH holds only its empty bin/ folder.
-// fnm's default alias is made as fnm makes it, an absolute link to the release's folder.
+// fnm's default alias and pnpm's node link are made as those tools make them, absolute links
+// into the copy.
 class ManagerHome
 {
 public:
