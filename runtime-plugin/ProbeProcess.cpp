@@ -28,8 +28,8 @@ constexpr int kExitCheckMs = 10;
 constexpr int kChunksPerDrain = 64;
 
 // Children still running after SIGKILL when their probe's limit ran out. Reaped without
-// waiting at the next probe and when the library is unloaded; one that ends only later is
-// collected by the system when the host quits.
+// waiting at the start and the end of every later probe and when the library is unloaded; one
+// that ends only after that is collected by the system when the host quits.
 class HandedOff
 {
 public:
@@ -182,9 +182,10 @@ bool drain(int fd, QByteArray& firstLine, qsizetype lineLimit, bool& lineDone)
 
 } // namespace
 
-Outcome run(const QString& program, const QStringList& arguments, const Limits& limits, qsizetype lineLimit)
+namespace {
+
+Outcome runOnce(const QString& program, const QStringList& arguments, const Limits& limits, qsizetype lineLimit)
 {
-    handedOff().sweep();
     Outcome outcome;
     const QDeadlineTimer whole(qMax<qint64>(0, qint64(limits.startTimeoutMs) + limits.finishTimeoutMs));
 
@@ -270,6 +271,17 @@ Outcome run(const QString& program, const QStringList& arguments, const Limits& 
     outcome.end = Outcome::End::Finished;
     outcome.normalExit = waitStatus != -1 && WIFEXITED(waitStatus);
     outcome.exitCode = waitStatus == -1 ? -1 : WIFEXITED(waitStatus) ? WEXITSTATUS(waitStatus) : WTERMSIG(waitStatus);
+    return outcome;
+}
+
+} // namespace
+
+Outcome run(const QString& program, const QStringList& arguments, const Limits& limits, qsizetype lineLimit)
+{
+    handedOff().sweep();
+    Outcome outcome = runOnce(program, arguments, limits, lineLimit);
+    // A child handed off before this probe has had its time to end by now.
+    handedOff().sweep();
     return outcome;
 }
 

@@ -31,8 +31,9 @@ struct Outcome
     QByteArray firstLine;  // what it printed (both channels), its first line up to the bound
     qint64 pid = 0;
     // False when the child was still there when the limit ran out, even after SIGKILL (a
-    // process stuck in the kernel). It is then reaped, without waiting, by a later probe or
-    // when the library is unloaded, so the caller never waits past the limit.
+    // process stuck in the kernel). It is then reaped, without waiting, at the start or the
+    // end of a later probe or when the library is unloaded, so the caller never waits past
+    // the limit.
     bool reaped = true;
 };
 

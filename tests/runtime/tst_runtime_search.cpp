@@ -287,6 +287,7 @@ private slots:
     void timeOutEndsTheCandidatesChildrenToo();
     void probeEndsWithinItsLimit_data();
     void probeEndsWithinItsLimit();
+    void childNotYetEndedIsReapedByTheNextProbe();
     void nodeOnPathIsProbedAgainWhenAlsoAFallback();
     void versionManagers_data();
     void versionManagers();
@@ -563,6 +564,30 @@ void RuntimeSearchTest::probeEndsWithinItsLimit()
     QVERIFY(child > 0);
     QVERIFY2(isGone(child), "the probe returned before its child was ended and reaped");
     QCOMPARE(bench.runs(), QStringList{});  // the runtime behind the slow start never ran
+}
+
+void RuntimeSearchTest::childNotYetEndedIsReapedByTheNextProbe()
+{
+    // The start takes the whole limit, so no time is left to reap the killed child: it is
+    // handed off (unless it was gone at once) and the next probe reaps it.
+    SearchBench bench;
+    const QString slow = bench.place(bench.pathDir(), QStringLiteral("node"), Behaviour::Works);
+    const QString pidFile = slow + QStringLiteral(".pid");
+    qstrncpy(g_slowStartPidFile, QFile::encodeName(pidFile).constData(), sizeof g_slowStartPidFile);
+    MessageCapture capture;
+    QVERIFY(!RuntimeSearch::systemRuntimeRespondsToVersion(slow, Kind::Node, kEngineWindows.node, {200, 0, slowStart}));
+    QFile file(pidFile);
+    QVERIFY2(file.open(QIODevice::ReadOnly), "the child never ran");
+    const qint64 child = file.readAll().trimmed().toLongLong();
+    QVERIFY(child > 0);
+    QStringList lines{"[RuntimeJS] not started: " + slow};
+    if (capture.texts(QtInfoMsg).size() > 1)
+        lines << QStringLiteral("[RuntimeJS] still running after SIGKILL: %1 (pid %2), left to end on its own").arg(slow).arg(child);
+    QCOMPARE(capture.texts(QtInfoMsg), lines);
+
+    const QString next = bench.place(bench.fallbackDir(), QStringLiteral("node"), Behaviour::Works);
+    QVERIFY(RuntimeSearch::systemRuntimeRespondsToVersion(next, Kind::Node, kEngineWindows.node, kQuickLimits));
+    QVERIFY2(isGone(child), "the handed-off child was not reaped");
 }
 
 void RuntimeSearchTest::nodeOnPathIsProbedAgainWhenAlsoAFallback()
