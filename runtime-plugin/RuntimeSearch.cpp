@@ -1,15 +1,10 @@
 #include "RuntimeSearch.h"
 
 #include "LogEscape.h"
+#include "ProbeProcess.h"
 
-#include <QDeadlineTimer>
 #include <QDebug>
-#include <QProcess>
 #include <QStandardPaths>
-
-#include <csignal>
-#include <sys/types.h>
-#include <unistd.h>
 
 namespace RuntimeSearch {
 
@@ -23,50 +18,10 @@ QDebug infoLine()
     return QMessageLogger(nullptr, 0, nullptr).info().noquote();
 }
 
-// How long the probe waits for a killed candidate to be reaped.
-constexpr int kReapTimeoutMs = 5000;
-
-// The candidate leads a process group of its own, so a time-out can end everything it
-// started (a wrapper script's node, for one) and not just the process we know of.
-void startInOwnProcessGroup(QProcess& process)
-{
-    process.setChildProcessModifier([] { ::setpgid(0, 0); });
-}
-
-void killProcessGroup(QProcess& process)
-{
-    const qint64 leader = process.processId();
-    if (leader > 0)
-        ::kill(-pid_t(leader), SIGKILL);
-    process.kill();
-}
-
 // The search path only: no extra folders.
 QString findOnSearchPath(const QString& name)
 {
     return QStandardPaths::findExecutable(name);
-}
-
-// Reads the candidate's answer while it runs: the first line is kept, up to its bound, and
-// everything after it is thrown away as it comes, so a candidate that prints without end
-// cannot swell the host. False when the time ran out first.
-bool readAnswerUntilFinished(QProcess& process, int timeoutMs, QByteArray& answer)
-{
-    const QDeadlineTimer deadline(timeoutMs);
-    // Read through one fixed buffer: a fresh array per chunk would be an allocation for each
-    // piece of a flood, where copying out lets the process reuse its own buffer.
-    char buffer[4096];
-    for (;;) {
-        for (qint64 got; (got = process.read(buffer, sizeof buffer)) > 0;) {
-            if (answer.size() < RuntimeVersion::kFirstLineByteLimit && !answer.contains('\n'))
-                answer.append(buffer, qMin(got, qint64(RuntimeVersion::kFirstLineByteLimit - answer.size())));
-        }
-        if (process.state() == QProcess::NotRunning)
-            return true;
-        if (deadline.hasExpired())
-            return false;
-        process.waitForReadyRead(int(qMax<qint64>(1, deadline.remainingTime())));
-    }
 }
 
 // Outside text as a log line may show it.
@@ -104,29 +59,25 @@ bool trusted(const QString& program, const Setup& setup)
 bool systemRuntimeRespondsToVersion(const QString& program, RuntimeVersion::Kind kind,
                                     const RuntimeVersion::Window& window, const ProbeLimits& limits)
 {
-    QProcess process;
-    // Both channels in one, as a person would see the answer: a warning printed before the
-    // version leaves it unreadable, for the engine too.
-    process.setProcessChannelMode(QProcess::MergedChannels);
-    startInOwnProcessGroup(process);
-    process.start(program, {QStringLiteral("--version")}, QIODevice::ReadWrite);
-    if (!process.waitForStarted(limits.startTimeoutMs)) {
-        infoLine() << "[RuntimeJS] not started:" << shown(program);
+    const ProbeProcess::Outcome run =
+        ProbeProcess::run(program, {QStringLiteral("--version")}, limits, RuntimeVersion::kFirstLineByteLimit);
+    if (run.end != ProbeProcess::Outcome::End::Finished) {
+        infoLine() << (run.end == ProbeProcess::Outcome::End::NotStarted ? "[RuntimeJS] not started:"
+                                                                          : "[RuntimeJS] version probe timeout:")
+                   << shown(program);
+        // Waiting on would break the limit; a later probe reaps it.
+        if (!run.reaped)
+            infoLine() << "[RuntimeJS] still running after SIGKILL:" << shown(program)
+                       << QStringLiteral("(pid %1), left to end on its own").arg(run.pid);
         return false;
     }
-    QByteArray answer;
-    if (!readAnswerUntilFinished(process, limits.finishTimeoutMs, answer)) {
-        killProcessGroup(process);
-        process.waitForFinished(kReapTimeoutMs);  // reap it here, not in the destructor
-        infoLine() << "[RuntimeJS] version probe timeout:" << shown(program);
-        return false;
-    }
-    const bool ok = process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
-    infoLine() << "[RuntimeJS] probe" << shown(program) << "exit" << QString::number(process.exitCode()) << "ok"
+    const bool ok = run.normalExit && run.exitCode == 0;
+    infoLine() << "[RuntimeJS] probe" << shown(program) << "exit" << QString::number(run.exitCode) << "ok"
                << (ok ? "true" : "false");
     if (!ok)
         return false;
 
+    const QByteArray& answer = run.firstLine;
     const RuntimeVersion::Version version = RuntimeVersion::read(kind, answer);
     switch (RuntimeVersion::judge(version, window)) {
     case RuntimeVersion::Verdict::Inside:
@@ -160,27 +111,28 @@ QString resolveNodeRuntime(const Setup& setup)
     // Each manager's folders are read only now, once the usual places have nothing.
     const VersionManagers::Findings found = VersionManagers::look(setup.managers, setup.windows.node);
     if (!found.anyFolder)
-        infoLine() << "[RuntimeJS] no version manager's folder found (nvm, fnm, asdf, mise, volta, Homebrew's node@N)";
-    for (const QString& note : found.notes)
-        infoLine() << "[RuntimeJS]" << shown(note);
-    const QList<VersionManagers::Candidate>& managed = found.candidates;
+        infoLine() << QStringLiteral("[RuntimeJS] no version manager's folder found in the usual places (%1)")
+                          .arg(VersionManagers::managerNames().join(QStringLiteral(", ")));
+    // Each manager's note comes before its probe; nothing is said of those after the one taken.
     int probed = 0;
-    for (qsizetype i = 0; i < managed.size(); ++i) {
-        if (probed == kManagerProbeLimit) {
-            QStringList leftOut;
-            for (qsizetype j = i; j < managed.size(); ++j)
-                leftOut.append(managed[j].manager);
-            infoLine() << QStringLiteral("[RuntimeJS] left out, as at most %1 managers' Node.js are probed: %2")
-                              .arg(kManagerProbeLimit)
-                              .arg(leftOut.join(QStringLiteral(", ")));
-            break;
+    QStringList leftOut;
+    for (const VersionManagers::Finding& finding : found.managers) {
+        if (!finding.program.isEmpty() && probed == kManagerProbeLimit) {
+            leftOut.append(finding.manager);
+            continue;
         }
-        if (!trusted(managed[i].program, setup))
+        if (!finding.note.isEmpty())
+            infoLine() << "[RuntimeJS]" << shown(finding.manager + QStringLiteral(": ") + finding.note);
+        if (finding.program.isEmpty() || !trusted(finding.program, setup))
             continue;
         ++probed;
-        if (systemRuntimeRespondsToVersion(managed[i].program, Kind::Node, setup.windows.node, setup.limits))
-            return managed[i].program;
+        if (systemRuntimeRespondsToVersion(finding.program, Kind::Node, setup.windows.node, setup.limits))
+            return finding.program;
     }
+    if (!leftOut.isEmpty())
+        infoLine() << QStringLiteral("[RuntimeJS] left out, as at most %1 managers' Node.js are probed: %2")
+                          .arg(kManagerProbeLimit)
+                          .arg(leftOut.join(QStringLiteral(", ")));
     return {};
 }
 

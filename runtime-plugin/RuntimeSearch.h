@@ -1,6 +1,7 @@
 #pragma once
 
 #include "CandidateTrust.h"
+#include "ProbeProcess.h"
 #include "RuntimeVersion.h"
 #include "VersionManagers.h"
 
@@ -13,11 +14,8 @@
 // the product's constants.
 namespace RuntimeSearch {
 
-struct ProbeLimits
-{
-    int startTimeoutMs = 2000;
-    int finishTimeoutMs = 5000;
-};
+// 2 s to start and 5 s for the rest, the kill and the reap included.
+using ProbeLimits = ProbeProcess::Limits;
 
 // The engine's window for each runtime.
 struct Windows
@@ -47,9 +45,10 @@ bool systemRuntimeRespondsToVersion(const QString& program, RuntimeVersion::Kind
                                     const RuntimeVersion::Window& window, const ProbeLimits& limits = {});
 
 // Node.js on the search path, else the first of the fallbacks that is an executable regular
-// file and answers the probe, else one of the version managers' (whose reasons for giving
-// nothing, or for passing over their default, are logged first). A fallback, or a manager's
-// Node.js, that fails the trust check is logged and not started. Returns
+// file and answers the probe, else one of the version managers' (each manager's reason for
+// giving nothing, or for passing over its default, logged before its probe, and none after
+// the manager whose Node.js is taken). A fallback, or a manager's
+// Node.js outside the home, that fails the trust check is logged and not started. Returns
 // its path, or "".
 QString resolveNodeRuntime(const Setup& setup);
 

@@ -28,6 +28,9 @@ struct Places
     QString miseDataDir;  // MISE_DATA_DIR
     QString miseInstallsDir;  // MISE_INSTALLS_DIR
     QString voltaHome;  // VOLTA_HOME
+    QString nodenvRoot;  // NODENV_ROOT
+    QString pnpmHome;  // PNPM_HOME
+    QString nPrefix;  // N_PREFIX
     QStringList homebrewOptDirs;  // each holds node@<N>/bin/node
     QStringList miseSharedInstallDirs;  // installs shared by all users, after the user's own
 
@@ -35,23 +38,29 @@ struct Places
     static Places fromEnvironment(const QStringList& homebrewOptDirs, const QStringList& miseSharedInstallDirs);
 };
 
-struct Candidate
+// What one manager gave: its Node.js, or a note on why it gave none or passed over its
+// default ("nvm: default ... is not installed; taking v24.12.0, ..."), or both. Bytes of the
+// user's files in a note show invalid UTF-8 as \xNN; the rest of the outside text (folder
+// names) is escaped where the note is logged.
+struct Finding
 {
-    QString manager;  // "nvm", "fnm", "asdf", "mise", "volta", "homebrew"
-    QString program;
+    QString manager;  // "nvm", "fnm", "asdf", "mise", "volta", "nodenv", "pnpm", "homebrew", "n"
+    QString program;  // "" for none
+    QString note;  // "" when there is nothing to say
 };
 
 struct Findings
 {
-    // At most one per manager, in the order nvm, fnm, asdf, mise, volta, Homebrew.
-    QList<Candidate> candidates;
-    // One line per manager that is there but gave nothing, or whose default was passed
-    // over, with the reason: "nvm: default ... is not installed; taking v24.12.0, ...".
-    // Bytes of the user's files in them show invalid UTF-8 as \xNN; the rest of the outside
-    // text (folder names) is escaped where the line is logged.
-    QStringList notes;
+    // The managers that gave a program or a note, in the order they are tried.
+    QList<Finding> managers;
     bool anyFolder = false;  // whether any manager's folder exists at all
+
+    // Those that gave a program.
+    QList<Finding> candidates() const;
 };
+
+// The managers in the order they are tried, as the line for a home without any names them.
+QStringList managerNames();
 
 // An existing, executable regular file, links followed: the test every candidate passes
 // before it is started.

@@ -1,6 +1,7 @@
 // The first availableRuntime() with a real Node.js on the search path, against starting
 // that same Node.js with --version directly, in the same run; the cost of a cached call; and
-// the cost of reading all six version managers' folders in a fake home, without probes.
+// the cost of reading all nine version managers' folders in a small and a big fake home,
+// without probes.
 #include "RuntimeJSInterface.h"
 #include "RuntimeVersion.h"
 #include "VersionManagers.h"
@@ -89,25 +90,33 @@ QString nodeTheEngineTakes(const QString& node, const QString& dir)
     return standIn;
 }
 
-// Six managers with eight versions each, nvm's default two aliases deep, and two Homebrew
-// folders; every node is an executable file that is never started.
-VersionManagers::Places fakeHome(const QString& root)
+// Nine managers with `releases` versions each, nvm's default two aliases deep, and two
+// Homebrew folders; every node is an executable file that is never started.
+VersionManagers::Places fakeHome(const QString& root, int releases)
 {
     const QByteArray node = "#!/bin/sh\nexit 1\n";
     const auto program = [&](const QString& path) {
         writeFile(root + path, node, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     };
-    for (int minor = 0; minor < 8; ++minor) {
+    for (int minor = 0; minor < releases; ++minor) {
         const QString version = QStringLiteral("%1.%2.0").arg(18 + minor % 6).arg(minor);
         program(QStringLiteral("/home/.nvm/versions/node/v%1/bin/node").arg(version));
         program(QStringLiteral("/home/.local/share/fnm/node-versions/v%1/installation/bin/node").arg(version));
         program(QStringLiteral("/home/.asdf/installs/nodejs/%1/bin/node").arg(version));
         program(QStringLiteral("/home/.local/share/mise/installs/node/%1/bin/node").arg(version));
         program(QStringLiteral("/home/.volta/tools/image/node/%1/bin/node").arg(version));
+        program(QStringLiteral("/home/.nodenv/versions/%1/bin/node").arg(version));
+        program(QStringLiteral("/home/Library/pnpm/nodejs/%1/bin/node").arg(version));
+        program(QStringLiteral("/home/n/n/versions/node/%1/bin/node").arg(version));
         program(QStringLiteral("/homebrew/node@%1/bin/node").arg(16 + minor));
         program(QStringLiteral("/usr-local/node@%1/bin/node").arg(16 + minor));
         writeFile(root + QStringLiteral("/homebrew/formula%1/INSTALL_RECEIPT.json").arg(minor), "{}");
     }
+    program(QStringLiteral("/home/n/bin/node"));
+    writeFile(root + QStringLiteral("/home/n/include/node/node_version.h"),
+              "#define NODE_MAJOR_VERSION 23\n#define NODE_MINOR_VERSION 5\n#define NODE_PATCH_VERSION 0\n");
+    writeFile(root + QStringLiteral("/home/.nodenv/version"), "23.5.0\n");
+    QFile::link(root + QStringLiteral("/home/Library/pnpm/nodejs/23.5.0/bin/node"), root + QStringLiteral("/home/Library/pnpm/node"));
     writeFile(root + QStringLiteral("/home/.nvm/alias/default"), "lts/*\n");
     writeFile(root + QStringLiteral("/home/.nvm/alias/lts/*"), "lts/jod\n");
     writeFile(root + QStringLiteral("/home/.nvm/alias/lts/jod"), "v22.4.0\n");
@@ -175,20 +184,28 @@ int main(int argc, char* argv[])
         sink += runtime->availableRuntime().size();
     const double cachedNs = double(t.nsecsElapsed()) / kCalls;
 
-    // The version managers' folders: what a first call adds before any of their Node.js runs.
-    const VersionManagers::Places places = fakeHome(scratch.path() + QStringLiteral("/managers"));
-    const QList<VersionManagers::Candidate> found = VersionManagers::look(places, nodeWindow).candidates;
-    if (found.size() != 6) {
-        std::fprintf(stderr, "bench_runtime_probe: the fake home gave %d candidates, not one per manager\n", int(found.size()));
-        return 1;
-    }
-    constexpr int kScans = 301;
-    std::vector<double> scans;
-    for (int i = 0; i < kScans; ++i) {
-        QElapsedTimer scan;
-        scan.start();
-        sink += VersionManagers::look(places, nodeWindow).candidates.size();
-        scans.push_back(scan.nsecsElapsed() / 1e3);
+    // The version managers' folders: what a first call adds before any of their Node.js runs,
+    // in a small home and in a big one.
+    struct
+    {
+        const char* name;
+        int releases;
+        std::vector<double> scans;
+    } homes[] = {{"small", 8, {}}, {"big", 60, {}}};
+    for (auto& home : homes) {
+        const VersionManagers::Places places = fakeHome(scratch.path() + QStringLiteral("/%1").arg(home.name), home.releases);
+        const QList<VersionManagers::Finding> found = VersionManagers::look(places, nodeWindow).candidates();
+        if (found.size() != 9) {
+            std::fprintf(stderr, "bench_runtime_probe: the %s home gave %d candidates, not one per manager\n", home.name, int(found.size()));
+            return 1;
+        }
+        constexpr int kScans = 301;
+        for (int i = 0; i < kScans; ++i) {
+            QElapsedTimer scan;
+            scan.start();
+            sink += VersionManagers::look(places, nodeWindow).candidates().size();
+            home.scans.push_back(scan.nsecsElapsed() / 1e3);
+        }
     }
 
     const double d = median(direct), f = median(first);
@@ -198,7 +215,8 @@ int main(int argc, char* argv[])
     std::printf("ratio first call / direct start:         %.3f (goal <= 1.15)\n", f / d);
     std::printf("cached availableRuntime():               %.1f ns per call (goal < 1000 ns)%s\n", cachedNs,
                 sink ? "" : " ");
-    std::printf("six version managers' folders, no probe: median %.1f us per search (goal < 1000 us; %d rounds)\n",
-                median(scans), kScans);
+    for (const auto& home : homes)
+        std::printf("nine managers' folders, %2d releases each, no probe: median %.1f us per search (warm cache; %d rounds)\n",
+                    home.releases, median(home.scans), int(home.scans.size()));
     return 0;
 }

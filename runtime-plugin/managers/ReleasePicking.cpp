@@ -13,16 +13,6 @@ namespace VersionManagers {
 
 using RuntimeVersion::Window;
 
-namespace {
-
-QString newestInside(const QList<Installed>& installed, const Window& window)
-{
-    const std::optional<Installed> release = newestRelease(installed, window);
-    return release ? release->dir + kNodeProgram : QString();
-}
-
-} // namespace
-
 bool startsWithDigit(QStringView text)
 {
     return !text.isEmpty() && text[0] >= u'0' && text[0] <= u'9';
@@ -90,16 +80,16 @@ QString nothingInside(const QString& where, const Window& window)
 
 Pick passedOver(const QString& reason, const QList<Installed>& installed, const QString& where, const Window& window)
 {
-    const QString program = newestInside(installed, window);
-    if (!program.isEmpty())
-        return {program, reason + QStringLiteral("; taking the newest inside the window")};
+    if (const std::optional<Installed> taken = newestRelease(installed, window))
+        return {taken->dir + kNodeProgram, reason + QStringLiteral("; taking %1, the newest inside the window").arg(taken->name)};
     return {{}, reason + QStringLiteral("; ") + nothingInside(where, window)};
 }
 
 Pick newest(const QList<Installed>& installed, const QString& where, const Window& window)
 {
-    const QString program = newestInside(installed, window);
-    return {program, program.isEmpty() ? nothingInside(where, window) : QString()};
+    if (const std::optional<Installed> taken = newestRelease(installed, window))
+        return {taken->dir + kNodeProgram, {}};
+    return {{}, nothingInside(where, window)};
 }
 
 QString outsideTheWindow(const Window& window)

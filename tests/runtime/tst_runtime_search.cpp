@@ -13,6 +13,7 @@
 #include "TrustBelow.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -20,6 +21,11 @@
 
 #include <memory>
 #include <vector>
+
+#include <cerrno>
+#include <csignal>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -153,13 +159,36 @@ bool isRunning(qint64 pid)
     return afterName > 0 && afterName + 2 < text.size() && text.at(afterName + 2) != 'Z';
 }
 
+// Whether the process is gone altogether: ended and reaped, no zombie left.
+bool isGone(qint64 pid)
+{
+    return ::kill(pid_t(pid), 0) != 0 && errno == ESRCH;
+}
+
+// A start that takes a minute: the probe's child sleeps before its exec, after noting its
+// process id in g_slowStartPidFile. Only async-signal-safe calls, as between fork and exec.
+char g_slowStartPidFile[4096];
+void slowStart()
+{
+    char digits[24];
+    int at = sizeof digits;
+    for (pid_t pid = ::getpid(); pid > 0 && at > 0; pid /= 10)
+        digits[--at] = char('0' + pid % 10);
+    const int fd = ::open(g_slowStartPidFile, O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    [[maybe_unused]] const ssize_t written = ::write(fd, digits + at, sizeof digits - at);
+    ::close(fd);
+    ::sleep(60);
+}
+
 // The variables a version manager may be moved by; each row of a table sets the ones it names.
-const char* const kManagerVariables[] = {"NVM_DIR",       "XDG_CONFIG_HOME", "XDG_DATA_HOME",     "FNM_DIR",   "ASDF_DATA_DIR",
-                                         "MISE_DATA_DIR", "MISE_INSTALLS_DIR", "VOLTA_HOME"};
+const char* const kManagerVariables[] = {"NVM_DIR",           "XDG_CONFIG_HOME", "XDG_DATA_HOME", "FNM_DIR",
+                                         "ASDF_DATA_DIR",     "MISE_DATA_DIR",   "MISE_INSTALLS_DIR", "VOLTA_HOME",
+                                         "NODENV_ROOT",       "PNPM_HOME",       "N_PREFIX"};
 
 // A copy of the fake home of tests/fixtures/version-managers, changed by a few shell lines
 // first; its stand-ins note each run in runs.txt. PATH holds only its empty bin/ folder.
-// fnm's default alias is made as fnm makes it, an absolute link to the release's folder.
+// fnm's default alias and pnpm's node link are made as those tools make them, absolute links
+// into the copy.
 class ManagerHome
 {
 public:
@@ -174,8 +203,11 @@ public:
             "echo \"$0\" >> \"$PLM_RECORD_RUNS\"\\necho %s\\n' \"$2\" > \"$1\"; chmod 755 \"$1\"; }\n"
             // fnmdefault FNM_FOLDER VERSION: what "fnm default" leaves behind.
             "fnmdefault() { ln -sfn \"$PWD/$1/node-versions/$2/installation\" \"$1/aliases/default\"; }\n"
+            // pnpmdefault PNPM_HOME VERSION: what "pnpm env use --global" leaves behind.
+            "pnpmdefault() { ln -sfn \"$PWD/$1/nodejs/$2/bin/node\" \"$1/node\"; ln -sfn \"nodejs/$2\" \"$1/nodejs_current\"; }\n"
             // Nobody else may write the copy, whatever the umask of the checkout and the run.
-            "PATH=/usr/bin:/bin\nset -e\numask 022\nchmod -R go-w .\nfnmdefault home/.local/share/fnm v22.12.0\n") + change;
+            "PATH=/usr/bin:/bin\nset -e\numask 022\nchmod -R go-w .\nfnmdefault home/.local/share/fnm v22.12.0\n"
+            "pnpmdefault home/Library/pnpm 22.14.0\n") + change;
         ProgramOptions options;
         options.workingDirectory = path();
         const ProgramRun changed = runProgram(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), script}, options);
@@ -240,6 +272,9 @@ private slots:
     void endlessOutputIsNotKept_data();
     void endlessOutputIsNotKept();
     void timeOutEndsTheCandidatesChildrenToo();
+    void probeEndsWithinItsLimit_data();
+    void probeEndsWithinItsLimit();
+    void childNotYetEndedIsReapedByTheNextProbe();
     void nodeOnPathIsProbedAgainWhenAlsoAFallback();
     void versionManagers_data();
     void versionManagers();
@@ -474,6 +509,74 @@ void RuntimeSearchTest::timeOutEndsTheCandidatesChildrenToo()
     QTRY_VERIFY_WITH_TIMEOUT(!isRunning(child), 5000);
 }
 
+void RuntimeSearchTest::probeEndsWithinItsLimit_data()
+{
+    QTest::addColumn<QString>("standIn");  // in tests/fixtures/stand-ins; "" for a slow start
+    QTest::addColumn<QString>("line");  // %1 stands for the program's path
+    QTest::newRow("a child that ignores the terminate signal") << "ignores-term" << "[RuntimeJS] version probe timeout: %1";
+    QTest::newRow("a script that sleeps before it runs the runtime")
+        << "sleeps-before-exec" << "[RuntimeJS] version probe timeout: %1";
+    QTest::newRow("a child slow to start: it sleeps before its exec") << "" << "[RuntimeJS] not started: %1";
+}
+
+void RuntimeSearchTest::probeEndsWithinItsLimit()
+{
+    QFETCH(QString, standIn);
+    QFETCH(QString, line);
+    SearchBench bench;
+    RuntimeSearch::ProbeLimits limits{300, 300};
+    QString program;
+    QString pidFile;
+    if (standIn.isEmpty()) {
+        program = bench.place(bench.pathDir(), QStringLiteral("node"), Behaviour::Works);
+        pidFile = program + QStringLiteral(".pid");
+        qstrncpy(g_slowStartPidFile, QFile::encodeName(pidFile).constData(), sizeof g_slowStartPidFile);
+        limits.beforeExec = slowStart;
+    } else {
+        program = FakeProgram::install(standIn, bench.pathDir(), QStringLiteral("node"));
+        pidFile = program + QStringLiteral(".pid");
+    }
+
+    MessageCapture capture;
+    QElapsedTimer clock;
+    clock.start();
+    QVERIFY(!RuntimeSearch::systemRuntimeRespondsToVersion(program, Kind::Node, kEngineWindows.node, limits));
+    // Not a measurement: the child would have held the probe for a minute.
+    QVERIFY2(clock.elapsed() < 20'000, qPrintable(QStringLiteral("returned after %1 ms").arg(clock.elapsed())));
+    QCOMPARE(capture.texts(QtInfoMsg), QStringList{line.arg(program)});
+
+    QFile file(pidFile);
+    QVERIFY2(file.open(QIODevice::ReadOnly), "the child never ran");
+    const qint64 child = file.readAll().trimmed().toLongLong();
+    QVERIFY(child > 0);
+    QVERIFY2(isGone(child), "the probe returned before its child was ended and reaped");
+    QCOMPARE(bench.runs(), QStringList{});  // the runtime behind the slow start never ran
+}
+
+void RuntimeSearchTest::childNotYetEndedIsReapedByTheNextProbe()
+{
+    // The start takes the whole limit, so no time is left to reap the killed child: it is
+    // handed off (unless it was gone at once) and the next probe reaps it.
+    SearchBench bench;
+    const QString slow = bench.place(bench.pathDir(), QStringLiteral("node"), Behaviour::Works);
+    const QString pidFile = slow + QStringLiteral(".pid");
+    qstrncpy(g_slowStartPidFile, QFile::encodeName(pidFile).constData(), sizeof g_slowStartPidFile);
+    MessageCapture capture;
+    QVERIFY(!RuntimeSearch::systemRuntimeRespondsToVersion(slow, Kind::Node, kEngineWindows.node, {200, 0, slowStart}));
+    QFile file(pidFile);
+    QVERIFY2(file.open(QIODevice::ReadOnly), "the child never ran");
+    const qint64 child = file.readAll().trimmed().toLongLong();
+    QVERIFY(child > 0);
+    QStringList lines{"[RuntimeJS] not started: " + slow};
+    if (capture.texts(QtInfoMsg).size() > 1)
+        lines << QStringLiteral("[RuntimeJS] still running after SIGKILL: %1 (pid %2), left to end on its own").arg(slow).arg(child);
+    QCOMPARE(capture.texts(QtInfoMsg), lines);
+
+    const QString next = bench.place(bench.fallbackDir(), QStringLiteral("node"), Behaviour::Works);
+    QVERIFY(RuntimeSearch::systemRuntimeRespondsToVersion(next, Kind::Node, kEngineWindows.node, kQuickLimits));
+    QVERIFY2(isGone(child), "the handed-off child was not reaped");
+}
+
 void RuntimeSearchTest::nodeOnPathIsProbedAgainWhenAlsoAFallback()
 {
     SearchBench bench;
@@ -498,7 +601,14 @@ void RuntimeSearchTest::versionManagers_data()
     const QString noNvmFnm = QStringLiteral("rm -r home/.nvm home/.local/share/fnm\n");
     const QString onlyMise = noNvmFnm + QStringLiteral("rm -r home/.asdf\n");
     const QString noHomeManagers = QStringLiteral("rm -r home\n");
-    const QString newest = QStringLiteral("; taking the newest inside the window");
+    const QString newerManagers = QStringLiteral("rm -r home/.nodenv home/Library home/n\n");
+    const QString onlyNewer = QStringLiteral("rm -r home/.nvm home/.local home/.asdf home/.volta\n");
+    const QString onlyPnpm = onlyNewer + QStringLiteral("rm -r home/.nodenv\n");
+    const QString onlyN = onlyPnpm + QStringLiteral("rm -r home/Library homebrew usr-local\n");
+    const QString nodenv22 = QStringLiteral("home/.nodenv/versions/22.13.1/bin/node");
+    const QString nodenv23 = QStringLiteral("home/.nodenv/versions/23.6.0/bin/node");
+    const QString pnpm22 = QStringLiteral("home/Library/pnpm/nodejs/22.14.0/bin/node");
+    const auto taking = [](const char* release) { return QStringLiteral("; taking %1, the newest inside the window").arg(release); };
     const QString nvmNewest = QStringLiteral("; taking v24.11.1, the newest inside the window");
     const QStringList none;
 
@@ -558,7 +668,7 @@ void RuntimeSearchTest::versionManagers_data()
         << "config/nvm/versions/node/v22.11.0/bin/node" << QStringList{"config/nvm/versions/node/v22.11.0/bin/node"} << none;
     QTest::newRow("fnm: a default below the window gives its newest inside, unstarted")
         << "rm -r home/.nvm\nfnmdefault home/.local/share/fnm v20.18.0" << none << fnm << QStringList{fnm}
-        << QStringList{"[RuntimeJS] fnm: default names v20.18.0, which is outside the window (the engine needs 22.0.0 or newer)" + newest};
+        << QStringList{"[RuntimeJS] fnm: default names v20.18.0, which is outside the window (the engine needs 22.0.0 or newer)" + taking("v22.12.0")};
     QTest::newRow("fnm: under $XDG_DATA_HOME/fnm")
         << "rm -r home/.nvm\nmkdir data\nmv home/.local/share/fnm data/fnm\nfnmdefault data/fnm v22.12.0"
         << QStringList{"XDG_DATA_HOME=data"} << "data/fnm/node-versions/v22.12.0/installation/bin/node"
@@ -571,7 +681,7 @@ void RuntimeSearchTest::versionManagers_data()
            "ln -sfn \"$PWD/$d/installation\" home/.local/share/fnm/aliases/default"
         << none << fnm << QStringList{fnm}
         << QStringList{"[RuntimeJS] fnm: default leads to %1/home/.local/share/fnm/node-versions/x\\u000D\\u000A\\u001B[2K/installation, "
-                       "which is no release folder" + newest};
+                       "which is no release folder" + taking("v22.12.0")};
     QTest::newRow("asdf: the first listed version that is installed")
         << noNvmFnm + "echo 'nodejs 20.1.0 23.1.0 22.10.0' > home/.tool-versions" << none
         << "home/.asdf/installs/nodejs/23.1.0/bin/node" << QStringList{"home/.asdf/installs/nodejs/23.1.0/bin/node"} << none;
@@ -586,7 +696,7 @@ void RuntimeSearchTest::versionManagers_data()
     QTest::newRow("asdf: none of the listed versions installed gives the newest")
         << noNvmFnm + "echo 'nodejs 18.0.0 19.0.0' > home/.tool-versions" << none << "home/.asdf/installs/nodejs/23.1.0/bin/node"
         << QStringList{"home/.asdf/installs/nodejs/23.1.0/bin/node"}
-        << QStringList{"[RuntimeJS] asdf: %1/home/.tool-versions names \"nodejs 18.0.0 19.0.0\": none of them is installed" + newest};
+        << QStringList{"[RuntimeJS] asdf: %1/home/.tool-versions names \"nodejs 18.0.0 19.0.0\": none of them is installed" + taking("23.1.0")};
     QTest::newRow("asdf: the version .tool-versions names, not the newest") << noNvmFnm << none << asdf << QStringList{asdf} << none;
     QTest::newRow("asdf: without .tool-versions, the newest")
         << noNvmFnm + "rm home/.tool-versions" << none << "home/.asdf/installs/nodejs/23.1.0/bin/node"
@@ -594,7 +704,7 @@ void RuntimeSearchTest::versionManagers_data()
     QTest::newRow("asdf: a named pipe for .tool-versions is not waited on; the newest")
         << noNvmFnm + "rm home/.tool-versions\nmkfifo home/.tool-versions" << none << "home/.asdf/installs/nodejs/23.1.0/bin/node"
         << QStringList{"home/.asdf/installs/nodejs/23.1.0/bin/node"}
-        << QStringList{"[RuntimeJS] asdf: %1/home/.tool-versions cannot be read: the file is not a plain file" + newest};
+        << QStringList{"[RuntimeJS] asdf: %1/home/.tool-versions cannot be read: the file is not a plain file" + taking("23.1.0")};
     QTest::newRow("asdf: under $ASDF_DATA_DIR") << noNvmFnm + "mv home/.asdf asdf" << QStringList{"ASDF_DATA_DIR=asdf"}
                                                 << "asdf/installs/nodejs/22.10.0/bin/node"
                                                 << QStringList{"asdf/installs/nodejs/22.10.0/bin/node"} << none;
@@ -629,27 +739,96 @@ void RuntimeSearchTest::versionManagers_data()
                       "echo '{\"node\":{\"runtime\":\"20.11.1\"}}' > home/.volta/tools/user/platform.json"
         << none << "home/.volta/tools/image/node/22.7.0/bin/node" << QStringList{"home/.volta/tools/image/node/22.7.0/bin/node"}
         << QStringList{"[RuntimeJS] volta: %1/home/.volta/tools/user/platform.json names 20.11.1, which is outside the window "
-                       "(the engine needs 22.0.0 or newer)" + newest};
+                       "(the engine needs 22.0.0 or newer)" + taking("22.7.0")};
     QTest::newRow("volta: a platform.json in a form volta does not write gives the newest inside")
         << onlyMise + "rm -r home/.local/share/mise\nmkdir -p home/.volta/tools/user\n"
                       "echo '{\"node\":{\"runtime\":22}}' > home/.volta/tools/user/platform.json"
         << none << "home/.volta/tools/image/node/22.7.0/bin/node" << QStringList{"home/.volta/tools/image/node/22.7.0/bin/node"}
-        << QStringList{"[RuntimeJS] volta: %1/home/.volta/tools/user/platform.json gives node.runtime in a form volta does not write" + newest};
+        << QStringList{"[RuntimeJS] volta: %1/home/.volta/tools/user/platform.json gives node.runtime in a form volta does not write" + taking("22.7.0")};
     QTest::newRow("volta: a platform.json that is a symbolic link is not followed")
         << onlyMise + "rm -r home/.local/share/mise\nstandin home/.volta/tools/image/node/22.9.0/bin/node v22.9.0\n"
                       "mkdir -p home/.volta/tools/user\necho '{\"node\":{\"runtime\":\"22.7.0\"}}' > platform.json\n"
                       "ln -s \"$PWD/platform.json\" home/.volta/tools/user/platform.json"
         << none << "home/.volta/tools/image/node/22.9.0/bin/node" << QStringList{"home/.volta/tools/image/node/22.9.0/bin/node"}
-        << QStringList{"[RuntimeJS] volta: %1/home/.volta/tools/user/platform.json cannot be read: the file is a symbolic link" + newest};
+        << QStringList{"[RuntimeJS] volta: %1/home/.volta/tools/user/platform.json cannot be read: the file is a symbolic link" + taking("22.9.0")};
     QTest::newRow("volta: a platform.json past its size bound is not read")
         << onlyMise + "rm -r home/.local/share/mise\nmkdir -p home/.volta/tools/user\n"
                       "head -c 70000 /dev/zero | tr '\\0' ' ' > home/.volta/tools/user/platform.json"
         << none << "home/.volta/tools/image/node/22.7.0/bin/node" << QStringList{"home/.volta/tools/image/node/22.7.0/bin/node"}
-        << QStringList{"[RuntimeJS] volta: %1/home/.volta/tools/user/platform.json cannot be read: the file is larger than 65536 bytes" + newest};
+        << QStringList{"[RuntimeJS] volta: %1/home/.volta/tools/user/platform.json cannot be read: the file is larger than 65536 bytes" + taking("22.7.0")};
     QTest::newRow("a manager with nothing inside the window says so; an absent one says nothing")
-        << onlyMise + "rm -r home/.local/share/mise home/.volta/tools/image/node/22.7.0" << none << "usr-local/opt/node@24/bin/node"
+        << onlyMise + newerManagers + "rm -r home/.local/share/mise home/.volta/tools/image/node/22.7.0" << none
+        << "usr-local/opt/node@24/bin/node"
         << QStringList{"usr-local/opt/node@24/bin/node"}
         << QStringList{"[RuntimeJS] volta: nothing in %1/home/.volta/tools/image/node is inside the window (the engine needs 22.0.0 or newer)"};
+    QTest::newRow("nodenv: the release its global version file names")
+        << onlyNewer << none << nodenv22 << QStringList{nodenv22} << none;
+    QTest::newRow("nodenv: ~/.node-version comes before the global file, as in a terminal in the home")
+        << onlyNewer + "echo 23.6.0 > home/.node-version" << none << nodenv23 << QStringList{nodenv23} << none;
+    QTest::newRow("nodenv: an empty ~/.node-version is passed by for the global file")
+        << onlyNewer + ": > home/.node-version" << none << nodenv22 << QStringList{nodenv22} << none;
+    QTest::newRow("nodenv: a version file read as nodenv reads it: the first word, a leading v dropped")
+        << onlyNewer + "printf '  \\n v23.6.0 # the newest\\n' > home/.nodenv/version" << none << nodenv23 << QStringList{nodenv23}
+        << none;
+    QTest::newRow("nodenv: an alias link in its versions folder")
+        << onlyNewer + "ln -s 22.13.1 home/.nodenv/versions/22\necho 22 > home/.nodenv/version" << none
+        << "home/.nodenv/versions/22/bin/node" << QStringList{"home/.nodenv/versions/22/bin/node"} << none;
+    QTest::newRow("nodenv: without a version file, the newest")
+        << onlyNewer + "rm home/.nodenv/version" << none << nodenv23 << QStringList{nodenv23} << none;
+    QTest::newRow("nodenv: a version outside the window gives the newest inside, named")
+        << onlyNewer + "echo 20.19.2 > home/.nodenv/version" << none << nodenv23 << QStringList{nodenv23}
+        << QStringList{"[RuntimeJS] nodenv: %1/home/.nodenv/version names \"20.19.2\", which is outside the window "
+                       "(the engine needs 22.0.0 or newer)" + taking("23.6.0")};
+    QTest::newRow("nodenv: a version that is not installed gives the newest inside, named")
+        << onlyNewer + "echo 22.99.0 > home/.node-version" << none << nodenv23 << QStringList{nodenv23}
+        << QStringList{"[RuntimeJS] nodenv: %1/home/.node-version names \"22.99.0\", which is not installed" + taking("23.6.0")};
+    QTest::newRow("nodenv: 'system' takes nothing from nodenv; pnpm's is next")
+        << onlyNewer + "echo system > home/.nodenv/version" << none << pnpm22 << QStringList{pnpm22}
+        << QStringList{"[RuntimeJS] nodenv: %1/home/.nodenv/version names \"system\"; nothing taken from nodenv"};
+    QTest::newRow("nodenv: under $NODENV_ROOT")
+        << onlyNewer + "mv home/.nodenv nodenv" << QStringList{"NODENV_ROOT=nodenv"} << "nodenv/versions/22.13.1/bin/node"
+        << QStringList{"nodenv/versions/22.13.1/bin/node"} << none;
+    QTest::newRow("pnpm: the release its node link leads to") << onlyPnpm << none << pnpm22 << QStringList{pnpm22} << none;
+    QTest::newRow("pnpm: a default outside the window gives the newest inside, named")
+        << onlyPnpm + "pnpmdefault home/Library/pnpm 20.18.3" << none << pnpm22 << QStringList{pnpm22}
+        << QStringList{"[RuntimeJS] pnpm: %1/home/Library/pnpm/node leads to 20.18.3, which is outside the window "
+                       "(the engine needs 22.0.0 or newer)" + taking("22.14.0")};
+    QTest::newRow("pnpm: a node link that leads nowhere gives the newest inside, named")
+        << onlyPnpm + "pnpmdefault home/Library/pnpm 23.0.0" << none << pnpm22 << QStringList{pnpm22}
+        << QStringList{"[RuntimeJS] pnpm: %1/home/Library/pnpm/node leads nowhere" + taking("22.14.0")};
+    QTest::newRow("pnpm: without a node link, the newest")
+        << onlyPnpm + "rm home/Library/pnpm/node" << none << pnpm22 << QStringList{pnpm22} << none;
+    QTest::newRow("pnpm: under $PNPM_HOME")
+        << onlyPnpm + "mv home/Library/pnpm pnpm\npnpmdefault pnpm 22.14.0" << QStringList{"PNPM_HOME=pnpm"}
+        << "pnpm/nodejs/22.14.0/bin/node" << QStringList{"pnpm/nodejs/22.14.0/bin/node"} << none;
+    QTest::newRow("n: the active copy in its prefix") << onlyN << none << "home/n/bin/node" << QStringList{"home/n/bin/node"} << none;
+    QTest::newRow("n: an active copy outside the window gives the newest kept inside, named, unstarted")
+        << onlyN + "standin home/n/bin/node v20.17.0\nsed -i 's/MAJOR_VERSION 22/MAJOR_VERSION 20/; s/MINOR_VERSION 15/MINOR_VERSION 17/' "
+                   "home/n/include/node/node_version.h"
+        << none << "home/n/n/versions/node/22.15.0/bin/node" << QStringList{"home/n/n/versions/node/22.15.0/bin/node"}
+        << QStringList{"[RuntimeJS] n: the active %1/home/n/bin/node is 20.17.0 (by %1/home/n/include/node/node_version.h), "
+                       "which is outside the window (the engine needs 22.0.0 or newer)" + taking("22.15.0")};
+    QTest::newRow("n: without its header the active copy's answer decides")
+        << onlyN + "rm -r home/n/include\nstandin home/n/bin/node v20.17.0" << none << "" << QStringList{"home/n/bin/node"} << none;
+    QTest::newRow("n: without an active copy, the newest kept")
+        << onlyN + "rm home/n/bin/node" << none << "home/n/n/versions/node/22.15.0/bin/node"
+        << QStringList{"home/n/n/versions/node/22.15.0/bin/node"} << none;
+    QTest::newRow("n: its prefix at ~/.n") << onlyN + "mv home/n home/.n" << none << "home/.n/bin/node" << QStringList{"home/.n/bin/node"}
+                                           << none;
+    QTest::newRow("n: its prefix at $N_PREFIX") << onlyN + "mv home/n prefix" << QStringList{"N_PREFIX=prefix"} << "prefix/bin/node"
+                                                << QStringList{"prefix/bin/node"} << none;
+    QTest::newRow("Homebrew's node@N comes before n") << onlyPnpm + "rm -r home/Library" << none << "usr-local/opt/node@24/bin/node"
+                                                      << QStringList{"usr-local/opt/node@24/bin/node"} << none;
+    QTest::newRow("a manager's Node.js taken: nothing is said of those after it")
+        << "fnmdefault home/.local/share/fnm v20.18.0\necho 20.19.2 > home/.nodenv/version" << none << nvm22 << QStringList{nvm22}
+        << none;
+    QTest::newRow("each manager's note comes with its turn: nvm's, then fnm's, whose Node.js is taken")
+        << "echo lts/iron > home/.nvm/alias/default\nstandin " + nvm24 + " v20.19.2\nfnmdefault home/.local/share/fnm v20.18.0"
+        << none << fnm << QStringList{nvm24, fnm}
+        << QStringList{"[RuntimeJS] nvm: default \"lts/iron\" names v20.19.2, which is outside the window (the engine needs 22.0.0 or newer)"
+                           + nvmNewest,
+                       "[RuntimeJS] fnm: default names v20.18.0, which is outside the window (the engine needs 22.0.0 or newer)"
+                           + taking("v22.12.0")};
     QTest::newRow("Homebrew: the highest node@N of both folders") << noHomeManagers << none << "usr-local/opt/node@24/bin/node"
                                                                    << QStringList{"usr-local/opt/node@24/bin/node"} << none;
     QTest::newRow("Homebrew: node@20 is passed over without being started")
@@ -660,10 +839,11 @@ void RuntimeSearchTest::versionManagers_data()
     QTest::newRow("no more than four are started; the line names those left out")
         << "for node in $(find home homebrew usr-local -path '*/bin/node'); do standin \"$node\" v18.20.4; done" << none << ""
         << QStringList{nvm22, fnm, asdf, mise}
-        << QStringList{"[RuntimeJS] left out, as at most 4 managers' Node.js are probed: volta, homebrew"};
+        << QStringList{"[RuntimeJS] left out, as at most 4 managers' Node.js are probed: volta, nodenv, pnpm, homebrew, n"};
     QTest::newRow("no manager's folder at all: one line says so")
         << noHomeManagers + "rm -r homebrew usr-local" << none << "" << QStringList{}
-        << QStringList{"[RuntimeJS] no version manager's folder found (nvm, fnm, asdf, mise, volta, Homebrew's node@N)"};
+        << QStringList{"[RuntimeJS] no version manager's folder found in the usual places (nvm, fnm, asdf, mise, volta, nodenv, pnpm, "
+                       "Homebrew's node@N, n)"};
     QTest::newRow("the shared mise folder writable by others is not started; the next manager's is")
         << onlyMise + "mkdir -p usr-local/share/mise/installs/node\nmv home/.local/share/mise/installs/node/22.8.0 usr-local/share/mise/installs/node/\n"
                       "rm home/.local/share/mise/installs/node/22 home/.local/share/mise/installs/node/latest\nchmod o+w usr-local/share"
@@ -703,7 +883,7 @@ void RuntimeSearchTest::versionManagers()
     QCOMPARE(result, expected.isEmpty() ? QString() : home.path() + QLatin1Char('/') + expected);
     QCOMPARE(home.runs(), runs);
     static const QRegularExpression managerLine(
-        QStringLiteral("^\\[RuntimeJS\\] ((nvm|fnm|asdf|mise|volta|homebrew): |not probed: |left out|no version manager)"));
+        QStringLiteral("^\\[RuntimeJS\\] ((nvm|fnm|asdf|mise|volta|nodenv|pnpm|homebrew|n): |not probed: |left out|no version manager)"));
     QCOMPARE(capture.texts(QtInfoMsg).filter(managerLine), notes.replaceInStrings(QStringLiteral("%1"), home.path()));
 }
 
@@ -718,8 +898,8 @@ void RuntimeSearchTest::theHomeComesFromTheEnvironment()
 
     EnvironmentGuard homeVariable("HOME", QFile::encodeName(home.path() + QStringLiteral("/home/")));
     EnvironmentGuard nvmVariable("NVM_DIR", "relative/.nvm");  // not a folder anyone can mean
-    QList<VersionManagers::Candidate> found = VersionManagers::look(VersionManagers::Places::fromEnvironment(homebrew, {}), window).candidates;
-    QCOMPARE(found.size(), 6);
+    QList<VersionManagers::Finding> found = VersionManagers::look(VersionManagers::Places::fromEnvironment(homebrew, {}), window).candidates();
+    QCOMPARE(found.size(), 9);
     QCOMPARE(found.first().manager, QStringLiteral("nvm"));
     QCOMPARE(found.first().program, nvm);
 
@@ -728,7 +908,7 @@ void RuntimeSearchTest::theHomeComesFromTheEnvironment()
     std::vector<std::unique_ptr<EnvironmentGuard>> noManagers;
     for (const char* name : kManagerVariables)
         noManagers.push_back(std::make_unique<EnvironmentGuard>(name, ""));
-    found = VersionManagers::look(VersionManagers::Places::fromEnvironment(homebrew, {}), window).candidates;
+    found = VersionManagers::look(VersionManagers::Places::fromEnvironment(homebrew, {}), window).candidates();
     QCOMPARE(found.size(), 1);
     QCOMPARE(found.first().program, home.path() + QStringLiteral("/homebrew/opt/node@22/bin/node"));
 }
