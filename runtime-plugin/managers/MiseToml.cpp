@@ -1,0 +1,78 @@
+#include "MiseToml.h"
+
+// toml++ 3.3 (Debian 12 and 13) has only toml.h; later releases keep it beside toml.hpp.
+#include <toml.h>
+
+#include <string_view>
+
+namespace VersionManagers {
+
+namespace {
+
+// The names mise takes for Node.js under [tools].
+constexpr std::string_view kNodeKeys[] = {"node", "core:node", "nodejs"};
+
+// A version string of one entry: itself, or a table's "version".
+std::optional<QString> versionOf(const toml::node& entry)
+{
+    if (const auto* text = entry.as_string())
+        return QString::fromStdString(text->get());
+    if (const auto* table = entry.as_table()) {
+        if (const auto* version = table->get_as<std::string>("version"))
+            return QString::fromStdString(version->get());
+    }
+    return std::nullopt;
+}
+
+QString quoted(const QString& version)
+{
+    return QLatin1Char('"') + version + QLatin1Char('"');
+}
+
+} // namespace
+
+MiseToolsNode miseToolsNode(QByteArrayView content)
+{
+    MiseToolsNode found;
+    const toml::parse_result parsed = toml::parse(std::string_view(content.data(), size_t(content.size())));
+    if (!parsed) {
+        const toml::parse_error& error = parsed.error();
+        found.problem = QStringLiteral("is no TOML (%1 at line %2, column %3)")
+                            .arg(QString::fromUtf8(error.description().data(), qsizetype(error.description().size())))
+                            .arg(error.source().begin.line)
+                            .arg(error.source().begin.column);
+        return found;
+    }
+    const toml::table* tools = parsed.table().get_as<toml::table>("tools");
+    if (!tools)
+        return found;
+    for (const std::string_view key : kNodeKeys) {
+        const toml::node* entry = tools->get(key);
+        if (!entry)
+            continue;
+        const QString name = QString::fromLatin1(key.data(), qsizetype(key.size()));
+        const QString wrongForm = QStringLiteral("gives %1 in a form mise does not take").arg(name);
+        if (const auto* list = entry->as_array()) {
+            QStringList shown;
+            for (const toml::node& element : *list) {
+                const std::optional<QString> version = versionOf(element);
+                if (!version)
+                    return {{}, {}, wrongForm};
+                found.versions.append(*version);
+                shown.append(quoted(*version));
+            }
+            found.said = QStringLiteral("%1 = [%2]").arg(name, shown.join(QStringLiteral(", ")));
+        } else if (const std::optional<QString> version = versionOf(*entry)) {
+            found.versions = {*version};
+            found.said = QStringLiteral("%1 = %2").arg(name, quoted(*version));
+        } else {
+            return {{}, {}, wrongForm};
+        }
+        if (found.versions.isEmpty())
+            found.problem = QStringLiteral("gives %1 an empty list").arg(name);
+        return found;
+    }
+    return found;
+}
+
+} // namespace VersionManagers
