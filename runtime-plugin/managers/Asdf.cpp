@@ -34,7 +34,7 @@ struct Asked
 std::optional<QByteArray> readDotfile(const QString& path, qint64 limit, QString& why)
 {
     why.clear();
-    const std::optional<QByteArray> content = SmallFileRead::read(path, limit, FinalLink::Follow, &why);
+    std::optional<QByteArray> content = SmallFileRead::read(path, limit, FinalLink::Follow, &why);
     if (!content && why == QLatin1String("does not exist"))
         why.clear();
     return content;

@@ -32,7 +32,7 @@ const char* const kVersionFiles[] = {".nvmrc", ".node-version"};
 QString startFileWithHook(const QString& home)
 {
     for (const char* name : kShellStartFiles) {
-        const QString file = under(home, name);
+        QString file = under(home, name);
         const std::optional<QByteArray> content = SmallFileRead::read(file, kStartFileByteLimit, FinalLink::Follow);
         if (content && fnmUsesOnCd(*content))
             return file;

@@ -1,5 +1,12 @@
 #include "MiseToml.h"
 
+// toml++ checks its own state with assertions that abort, or (with NDEBUG) tells the
+// optimiser to take them for granted; one does not hold for some malformed input ("[[[s[e",
+// found by fuzz_mise_toml), on which the parser goes on to report an error of its own.
+// Neither an abort nor a false assumption is wanted on a file of the user's: the checks are
+// switched off here, NDEBUG or not.
+#undef NDEBUG
+#define TOML_ASSERT(expr) static_cast<void>(0)
 // toml++ 3.3 (Debian 12 and 13) has only toml.h; later releases keep it beside toml.hpp.
 #include <toml.h>
 
