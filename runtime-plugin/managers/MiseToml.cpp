@@ -31,6 +31,18 @@ std::optional<QString> versionOf(const toml::node& entry)
     return std::nullopt;
 }
 
+// toml++ 3.3 reaches a point it marks unreachable (undefined behaviour) when it asks whether
+// some characters are blanks: those of these ranges, wherever the parser meets them outside
+// a string (found by fuzz_mise_toml). A file holding one is not handed to it at all.
+std::optional<char32_t> mishandledCharacter(QByteArrayView content)
+{
+    for (const char32_t c : QString::fromUtf8(content).toUcs4()) {
+        if ((c > 0xA0 && c < 0x49A) || (c >= 0x2C5E && c < 0x3058 && c != 0x3000) || (c >= 0xFB06 && c < 0xFEFF))
+            return c;
+    }
+    return std::nullopt;
+}
+
 QString quoted(const QString& version)
 {
     return QLatin1Char('"') + version + QLatin1Char('"');
@@ -41,6 +53,11 @@ QString quoted(const QString& version)
 MiseToolsNode miseToolsNode(QByteArrayView content)
 {
     MiseToolsNode found;
+    if (const std::optional<char32_t> c = mishandledCharacter(content)) {
+        found.problem = QStringLiteral("holds U+%1, a character the TOML reader cannot take safely")
+                            .arg(QString::number(uint(*c), 16).toUpper().rightJustified(4, QLatin1Char('0')));
+        return found;
+    }
     const toml::parse_result parsed = toml::parse(std::string_view(content.data(), size_t(content.size())));
     if (!parsed) {
         const toml::parse_error& error = parsed.error();
