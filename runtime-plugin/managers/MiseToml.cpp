@@ -10,6 +10,7 @@
 // toml++ 3.3 (Debian 12 and 13) has only toml.h; later releases keep it beside toml.hpp.
 #include <toml.h>
 
+#include <algorithm>
 #include <string_view>
 
 namespace VersionManagers {
@@ -31,16 +32,24 @@ std::optional<QString> versionOf(const toml::node& entry)
     return std::nullopt;
 }
 
-// toml++ 3.3 reaches a point it marks unreachable (undefined behaviour) when it asks whether
-// some characters are blanks: those of these ranges, wherever the parser meets them outside
-// a string (found by fuzz_mise_toml). A file holding one is not handed to it at all.
-std::optional<char32_t> mishandledCharacter(QByteArrayView content)
+// toml++ 3.3 reaches code it marks unreachable (undefined behaviour) when it asks whether a
+// character of these ranges is a blank, as it does where one stands outside a string and a
+// comment, which TOML does not allow anyway (found by fuzz_mise_toml). Each is read as U+FFFD
+// instead: where TOML allows it the file means the same (no version holds one), elsewhere it
+// is the same error.
+bool mishandled(char32_t c)
 {
-    for (const char32_t c : QString::fromUtf8(content).toUcs4()) {
-        if ((c > 0xA0 && c < 0x49A) || (c >= 0x2C5E && c < 0x3058 && c != 0x3000) || (c >= 0xFB06 && c < 0xFEFF))
-            return c;
-    }
-    return std::nullopt;
+    return (c > 0xA0 && c < 0x49A) || (c >= 0x2C5E && c < 0x3058 && c != 0x3000) || (c >= 0xFB06 && c < 0xFEFF);
+}
+
+QByteArray withoutMishandled(QByteArrayView content)
+{
+    const QList<uint> characters = QString::fromUtf8(content).toUcs4();
+    if (std::none_of(characters.begin(), characters.end(), [](uint c) { return mishandled(c); }))
+        return content.toByteArray();  // bytes that are no UTF-8 stay for toml++ to refuse
+    QList<uint> replaced = characters;
+    std::replace_if(replaced.begin(), replaced.end(), [](uint c) { return mishandled(c); }, 0xFFFDu);
+    return QString::fromUcs4(reinterpret_cast<const char32_t*>(replaced.constData()), replaced.size()).toUtf8();
 }
 
 QString quoted(const QString& version)
@@ -53,12 +62,8 @@ QString quoted(const QString& version)
 MiseToolsNode miseToolsNode(QByteArrayView content)
 {
     MiseToolsNode found;
-    if (const std::optional<char32_t> c = mishandledCharacter(content)) {
-        found.problem = QStringLiteral("holds U+%1, a character the TOML reader cannot take safely")
-                            .arg(QString::number(uint(*c), 16).toUpper().rightJustified(4, QLatin1Char('0')));
-        return found;
-    }
-    const toml::parse_result parsed = toml::parse(std::string_view(content.data(), size_t(content.size())));
+    const QByteArray text = withoutMishandled(content);
+    const toml::parse_result parsed = toml::parse(std::string_view(text.constData(), size_t(text.size())));
     if (!parsed) {
         const toml::parse_error& error = parsed.error();
         found.problem = QStringLiteral("is no TOML (%1 at line %2, column %3)")
