@@ -184,12 +184,13 @@ Pick nvmIn(const QString& nvmDir, const QString& home, const Window& window)
         const QString nvmrc = home + QStringLiteral("/.nvmrc");
         QString why;
         const std::optional<QByteArray> rc = SmallFileRead::read(nvmrc, kAliasByteLimit, FinalLink::Follow, &why);
-        if (rc || why != QLatin1String("does not exist"))
-            subject = nvmrc;
-        if (!rc && subject == nvmrc)
+        if (!rc && why != QLatin1String("does not exist"))
             return nvmPassedOver(QStringLiteral("%1 cannot be read: the file %2").arg(nvmrc, why), installed, {}, false, versions, window);
-        if (rc)
+        // nvm passes over a .nvmrc that says nothing, as if there were none.
+        if (rc && !nvmAliasValue(*rc).isEmpty()) {
+            subject = nvmrc;
             wanted = nvmDefault(nvmDir, nvmAliasValue(*rc));
+        }
     }
     const bool fromRc = subject != QLatin1String("default");
     switch (wanted.kind) {
