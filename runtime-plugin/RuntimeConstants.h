@@ -26,6 +26,8 @@ inline const QStringList kHomebrewOptDirs = {QStringLiteral("/opt/homebrew/opt")
 
 // Node.js that mise installed for all users of the machine, read after the user's own.
 inline const QStringList kMiseSharedInstallDirs = {QStringLiteral("/usr/local/share/mise/installs")};
+// mise's configuration for all users of the machine, read after the user's own.
+inline const QString kMiseSystemConfigDir = QStringLiteral("/etc/mise");
 
 inline const QString kQuarnUpdateResource = QStringLiteral(":/runtimejs/mac/quarn-update.applescript");
 inline const QString kQuarnUpdateFileName = QStringLiteral("quarn-update.applescript");

@@ -59,6 +59,7 @@ QString RuntimeJS::availableRuntime()
     setup.nodeFallbacks = macNodeFallbacks();
     setup.managers = VersionManagers::Places::fromEnvironment(RuntimeConstants::kHomebrewOptDirs,
                                                                RuntimeConstants::kMiseSharedInstallDirs);
+    setup.managers.miseSystemConfigDir = RuntimeConstants::kMiseSystemConfigDir;
     g_jsRuntimeCache = RuntimeSearch::findRuntime(setup);
     g_jsRuntimeCached = true;
     return g_jsRuntimeCache;

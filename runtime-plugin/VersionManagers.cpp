@@ -55,8 +55,13 @@ Places Places::fromEnvironment(const QStringList& homebrewOptDirs, const QString
     places.xdgDataHome = absolute("XDG_DATA_HOME");
     places.fnmDir = absolute("FNM_DIR");
     places.asdfDataDir = absolute("ASDF_DATA_DIR");
+    places.asdfConfigFile = absolute("ASDF_CONFIG_FILE");
     places.miseDataDir = absolute("MISE_DATA_DIR");
     places.miseInstallsDir = absolute("MISE_INSTALLS_DIR");
+    places.miseConfigDir = absolute("MISE_CONFIG_DIR");
+    if (places.miseConfigDir.isEmpty() && !places.xdgConfigHome.isEmpty())
+        places.miseConfigDir = places.xdgConfigHome + QStringLiteral("/mise");
+    places.miseGlobalConfigFile = absolute("MISE_GLOBAL_CONFIG_FILE");
     places.voltaHome = absolute("VOLTA_HOME");
     places.nodenvRoot = absolute("NODENV_ROOT");
     places.pnpmHome = absolute("PNPM_HOME");

@@ -25,14 +25,18 @@ struct Places
     QString xdgDataHome;  // XDG_DATA_HOME: fnm's and mise's data
     QString fnmDir;  // FNM_DIR
     QString asdfDataDir;  // ASDF_DATA_DIR
+    QString asdfConfigFile;  // ASDF_CONFIG_FILE: asdf's settings, else ~/.asdfrc
     QString miseDataDir;  // MISE_DATA_DIR
     QString miseInstallsDir;  // MISE_INSTALLS_DIR
+    QString miseConfigDir;  // MISE_CONFIG_DIR: its global configuration, else $XDG_CONFIG_HOME/mise
+    QString miseGlobalConfigFile;  // MISE_GLOBAL_CONFIG_FILE: the one global file, in place of that folder's
     QString voltaHome;  // VOLTA_HOME
     QString nodenvRoot;  // NODENV_ROOT
     QString pnpmHome;  // PNPM_HOME
     QString nPrefix;  // N_PREFIX
     QStringList homebrewOptDirs;  // each holds node@<N>/bin/node
     QStringList miseSharedInstallDirs;  // installs shared by all users, after the user's own
+    QString miseSystemConfigDir;  // mise's configuration for all users ("": none); not from the environment
 
     // The variables above from this process's environment.
     static Places fromEnvironment(const QStringList& homebrewOptDirs, const QStringList& miseSharedInstallDirs);

@@ -1,6 +1,7 @@
 #include "Nvm.h"
 
 #include "LogEscape.h"
+#include "NodeLines.h"
 #include "SmallFileRead.h"
 
 #include <QDir>
@@ -37,11 +38,6 @@ bool isVersionPrefix(QStringView text)
     return !text.endsWith(u'.');
 }
 
-bool startsWith(const Parts& parts, const Parts& prefix)
-{
-    return parts.size() >= prefix.size() && std::equal(prefix.begin(), prefix.end(), parts.begin());
-}
-
 // nvm's default alias, followed through the alias files.
 struct NvmDefault
 {
@@ -68,7 +64,9 @@ QString ltsBack(const QString& nvmDir, int back)
     return QStringLiteral("lts/") + names[names.size() - 1 - back];
 }
 
-NvmDefault nvmDefault(const QString& nvmDir)
+// What the default alias names, or (rc given) what a .nvmrc says, followed through the alias
+// files.
+NvmDefault nvmDefault(const QString& nvmDir, const std::optional<QByteArray>& rc = std::nullopt)
 {
     NvmDefault result;
     const auto broken = [&result](const QString& problem) {
@@ -77,7 +75,8 @@ NvmDefault nvmDefault(const QString& nvmDir)
         return result;
     };
     QSet<QString> seen;
-    QString name = QStringLiteral("default");
+    // A .nvmrc's value stands where the default alias file would; "/" is in no alias name.
+    QString name = rc ? QStringLiteral("/.nvmrc") : QStringLiteral("default");
     QString nameShown = name;  // as a note shows it: the alias file's bytes, escaped
     for (int hop = 0; hop <= kAliasHopLimit; ++hop) {
         if (const std::optional<int> back = nvmLtsBack(name)) {
@@ -92,7 +91,7 @@ NvmDefault nvmDefault(const QString& nvmDir)
         seen.insert(name);
         QString why;
         const std::optional<QByteArray> content =
-            SmallFileRead::read(nvmDir + QStringLiteral("/alias/") + name, kAliasByteLimit, FinalLink::Refuse, &why);
+            hop == 0 && rc ? rc : SmallFileRead::read(nvmDir + QStringLiteral("/alias/") + name, kAliasByteLimit, FinalLink::Refuse, &why);
         if (!content) {
             if (hop == 0 && why == QLatin1String("does not exist"))
                 return result;  // Missing
@@ -130,63 +129,103 @@ NvmDefault nvmDefault(const QString& nvmDir)
 }
 
 // A note on the default: `default "lts/*" names v22.21.1, which is not installed` through
-// aliases, `default "23" is not installed` without.
-QString nvmDefaultSays(const NvmDefault& wanted, const QString& predicate)
+// aliases, `default "23" is not installed` without. `subject` is "default", or the .nvmrc:
+// `/Users/ann/.nvmrc names "23", which is not installed`.
+QString nvmDefaultSays(const QString& subject, const NvmDefault& wanted, const QString& predicate)
 {
+    const bool rc = subject != QLatin1String("default");
     if (wanted.first == wanted.last)
-        return QStringLiteral("default \"%1\" %2").arg(shown(wanted.last), predicate);
-    return QStringLiteral("default \"%1\" names %2, which %3").arg(shown(wanted.first), shown(wanted.last), predicate);
+        return (rc ? QStringLiteral("%1 names \"%2\", which %3") : QStringLiteral("%1 \"%2\" %3")).arg(subject, shown(wanted.last), predicate);
+    return (rc ? QStringLiteral("%1 names \"%2\" (%3), which %4") : QStringLiteral("%1 \"%2\" names %3, which %4"))
+        .arg(subject, shown(wanted.first), shown(wanted.last), predicate);
 }
 
 // nvm's default passed over for `reason`: first the newest inside the window of the releases
-// `group` starts (the default's own major line), then the newest inside; the note names the
-// release taken.
-Pick nvmPassedOver(const QString& reason, const QList<Installed>& installed, const Parts& group, const QString& where,
+// `group` starts (the default's own major line), then, for a default of an LTS line, the
+// newest LTS release inside it, then the newest inside; the note names the release taken.
+Pick nvmPassedOver(const QString& reason, const QList<Installed>& installed, const Parts& group, bool lts, const QString& where,
                    const Window& window)
 {
     if (!group.isEmpty()) {
-        QList<Installed> sameLine;
-        for (const Installed& version : installed)
-            if (startsWith(version.parts, group))
-                sameLine.append(version);
-        if (const std::optional<Installed> taken = newestRelease(sameLine, window)) {
+        if (const std::optional<Installed> taken = newestRelease(releasesOf(installed, group), window)) {
             const QString taking = QStringLiteral("; taking %1, the newest installed of %2.x").arg(taken->name).arg(group.first());
             return {taken->dir + kNodeProgram, reason + taking};
         }
+    }
+    if (lts) {
+        if (const std::optional<Installed> taken = newestRelease(ltsReleases(installed), window))
+            return {taken->dir + kNodeProgram, reason + QStringLiteral("; taking %1, the newest LTS release inside the window").arg(taken->name)};
     }
     if (const std::optional<Installed> taken = newestRelease(installed, window))
         return {taken->dir + kNodeProgram, reason + QStringLiteral("; taking %1, the newest inside the window").arg(taken->name)};
     return {{}, reason + QStringLiteral("; ") + nothingInside(where, window)};
 }
 
+// Whether the user chose a long term support line: through an "lts/..." alias, or by naming
+// a release of one.
+bool choseLts(const NvmDefault& wanted)
+{
+    return wanted.first.startsWith("lts/") || wanted.last.startsWith("lts/")
+           || (!wanted.prefix.isEmpty() && isLtsLine(wanted.prefix.first()));
+}
+
 // One nvm folder: the default alias resolved to the highest installed version it matches;
-// with no default, or one that names no installed release inside the window, another
-// installed inside it (the engine's runtime need not be the user's project default).
-// "system" gives nothing.
-Pick nvmIn(const QString& nvmDir, const Window& window)
+// without a default alias, what ~/.nvmrc says (nvm.sh does so when it is loaded in the home).
+// With neither, or one that names no installed release inside the window, another installed
+// inside it (the engine's runtime need not be the user's project default). "system" gives
+// nothing.
+Pick nvmIn(const QString& nvmDir, const QString& home, const Window& window)
 {
     const QString versions = nvmDir + QStringLiteral("/versions/node");
     const QList<Installed> installed = installedVersions(versions, QStringLiteral("v"));
-    const NvmDefault wanted = nvmDefault(nvmDir);
+    NvmDefault wanted = nvmDefault(nvmDir);
+    QString subject = QStringLiteral("default");
+    if (wanted.kind == NvmDefault::Missing && !home.isEmpty()) {
+        const QString nvmrc = home + QStringLiteral("/.nvmrc");
+        QString why;
+        const std::optional<QByteArray> rc = SmallFileRead::read(nvmrc, kAliasByteLimit, FinalLink::Follow, &why);
+        if (!rc && why != QLatin1String("does not exist"))
+            return nvmPassedOver(QStringLiteral("%1 cannot be read: the file %2").arg(nvmrc, why), installed, {}, false, versions, window);
+        // nvm passes over a .nvmrc that says nothing, as if there were none.
+        if (rc && !nvmAliasValue(*rc).isEmpty()) {
+            subject = nvmrc;
+            wanted = nvmDefault(nvmDir, nvmAliasValue(*rc));
+        }
+    }
+    const bool fromRc = subject != QLatin1String("default");
     switch (wanted.kind) {
-    case NvmDefault::Missing:
-    case NvmDefault::Newest: return newest(installed, versions, window);
-    case NvmDefault::System: return {{}, QStringLiteral("default is \"system\"; nothing taken from nvm"), true};
+    case NvmDefault::Missing: return newest(installed, versions, window);
+    case NvmDefault::Newest:
+        if (!fromRc)
+            return newest(installed, versions, window);
+        break;
+    case NvmDefault::System:
+        return {{}, (fromRc ? QStringLiteral("%1 names \"system\"; nothing taken from nvm") : QStringLiteral("%1 is \"system\"; nothing taken from nvm")).arg(subject), true};
     case NvmDefault::Broken: {
-        const QString subject = wanted.first.isEmpty() ? QStringLiteral("default") : QStringLiteral("default \"%1\"").arg(shown(wanted.first));
-        return nvmPassedOver(subject + QStringLiteral(": ") + wanted.problem, installed, {}, versions, window);
+        const QString said = wanted.first.isEmpty() ? subject : QStringLiteral("%1 \"%2\"").arg(subject, shown(wanted.first));
+        return nvmPassedOver(said + QStringLiteral(": ") + wanted.problem, installed, {}, choseLts(wanted), versions, window);
     }
     case NvmDefault::Prefix: break;
     }
-    const auto match = std::find_if(installed.begin(), installed.end(),
-                                    [&](const Installed& version) { return startsWith(version.parts, wanted.prefix); });
-    if (match == installed.end())
-        return nvmPassedOver(nvmDefaultSays(wanted, QStringLiteral("is not installed")), installed, wanted.prefix.first(1), versions, window);
+    const bool lts = choseLts(wanted);
+    const auto match = wanted.kind == NvmDefault::Newest
+                           ? installed.begin()
+                           : std::find_if(installed.begin(), installed.end(),
+                                          [&](const Installed& version) { return startsWith(version.parts, wanted.prefix); });
+    if (match == installed.end()) {
+        const Parts line = wanted.prefix.first(qMin<qsizetype>(1, wanted.prefix.size()));
+        return nvmPassedOver(nvmDefaultSays(subject, wanted, QStringLiteral("is not installed")), installed, line, lts, versions, window);
+    }
     if (!RuntimeVersion::prefixMayBeInside(match->parts, window))
-        return nvmPassedOver(nvmDefaultSays(wanted, QStringLiteral("is ") + outsideTheWindow(window)), installed, {}, versions, window);
+        return nvmPassedOver(nvmDefaultSays(subject, wanted, QStringLiteral("is ") + outsideTheWindow(window)), installed, {}, lts, versions, window);
     const QString program = match->dir + kNodeProgram;
-    if (!isRunnableFile(program))
-        return nvmPassedOver(nvmDefaultSays(wanted, QStringLiteral("has no runnable bin/node")), installed, {}, versions, window);
+    // A release folder without its node is not installed: the newest of its line instead.
+    if (!isRunnableFile(program)) {
+        return nvmPassedOver(nvmDefaultSays(subject, wanted, QStringLiteral("has no runnable bin/node")), installed, match->parts.first(1), lts,
+                             versions, window);
+    }
+    if (fromRc)
+        return {program, QStringLiteral("%1 names \"%2\"; taking %3").arg(subject, shown(wanted.first), match->name)};
     return {program, {}};
 }
 
@@ -198,7 +237,7 @@ Pick nvmCandidate(const Places& places, const Window& window)
     const QStringList dirs = folders({places.nvmDir, under(places.home, ".nvm"), under(places.xdgConfigHome, "nvm"),
                                       under(places.home, ".config/nvm")});
     return firstOf(dirs, [&](const QString& dir) {
-        return hasEither(dir, "versions/node", "alias/default") ? std::optional(nvmIn(dir, window)) : std::nullopt;
+        return hasEither(dir, "versions/node", "alias/default") ? std::optional(nvmIn(dir, places.home, window)) : std::nullopt;
     });
 }
 

@@ -181,9 +181,10 @@ void slowStart()
 }
 
 // The variables a version manager may be moved by; each row of a table sets the ones it names.
-const char* const kManagerVariables[] = {"NVM_DIR",           "XDG_CONFIG_HOME", "XDG_DATA_HOME", "FNM_DIR",
-                                         "ASDF_DATA_DIR",     "MISE_DATA_DIR",   "MISE_INSTALLS_DIR", "VOLTA_HOME",
-                                         "NODENV_ROOT",       "PNPM_HOME",       "N_PREFIX"};
+const char* const kManagerVariables[] = {"NVM_DIR",           "XDG_CONFIG_HOME",         "XDG_DATA_HOME", "FNM_DIR",
+                                         "ASDF_DATA_DIR",     "ASDF_CONFIG_FILE",        "MISE_DATA_DIR", "MISE_INSTALLS_DIR",
+                                         "MISE_CONFIG_DIR",   "MISE_GLOBAL_CONFIG_FILE", "VOLTA_HOME",    "NODENV_ROOT",
+                                         "PNPM_HOME",         "N_PREFIX"};
 
 // A copy of the fake home of tests/fixtures/version-managers, changed by a few shell lines
 // first; its stand-ins note each run in runs.txt. PATH holds only its empty bin/ folder.
@@ -234,6 +235,7 @@ public:
         setup.managers = VersionManagers::Places::fromEnvironment(
             {path() + QStringLiteral("/homebrew/opt"), path() + QStringLiteral("/usr-local/opt")},
             {path() + QStringLiteral("/usr-local/share/mise/installs")});
+        setup.managers.miseSystemConfigDir = path() + QStringLiteral("/etc-mise");
         setup.windows = kEngineWindows;
         setup.limits = kQuickLimits;
         setup.trust = trustBelow(path());
@@ -598,6 +600,7 @@ void RuntimeSearchTest::versionManagers_data()
     const QString fnm = QStringLiteral("home/.local/share/fnm/node-versions/v22.12.0/installation/bin/node");
     const QString asdf = QStringLiteral("home/.asdf/installs/nodejs/22.10.0/bin/node");
     const QString mise = QStringLiteral("home/.local/share/mise/installs/node/22.8.0/bin/node");
+    const QString volta = QStringLiteral("home/.volta/tools/image/node/22.7.0/bin/node");
     const QString noNvmFnm = QStringLiteral("rm -r home/.nvm home/.local/share/fnm\n");
     const QString onlyMise = noNvmFnm + QStringLiteral("rm -r home/.asdf\n");
     const QString noHomeManagers = QStringLiteral("rm -r home\n");
@@ -610,14 +613,17 @@ void RuntimeSearchTest::versionManagers_data()
     const QString pnpm22 = QStringLiteral("home/Library/pnpm/nodejs/22.14.0/bin/node");
     const auto taking = [](const char* release) { return QStringLiteral("; taking %1, the newest inside the window").arg(release); };
     const QString nvmNewest = QStringLiteral("; taking v24.11.1, the newest inside the window");
+    const QString nvmNewestLts = QStringLiteral("; taking v24.11.1, the newest LTS release inside the window");
+    // asdf alone: mise reads ~/.tool-versions too, and would note each row's line.
+    const QString onlyAsdf = noNvmFnm + QStringLiteral("rm -r home/.local/share/mise\n");
     const QStringList none;
 
     QTest::newRow("nvm: the default lts/* through two alias files") << "" << none << nvm22 << QStringList{nvm22} << none;
     QTest::newRow("nvm: an alias file read as nvm reads it: comments, blank lines and trailing blanks skipped")
         << "printf '# set by hand\\n\\n   \\nlts/*  \\n' > home/.nvm/alias/default" << none << nvm22 << QStringList{nvm22} << none;
-    QTest::newRow("nvm: a default outside the window gives the newest inside; the old one is not started")
+    QTest::newRow("nvm: an LTS default outside the window gives the newest LTS release inside; the old one is not started")
         << "echo 'lts/iron  # the old project' > home/.nvm/alias/default" << none << nvm24 << QStringList{nvm24}
-        << QStringList{"[RuntimeJS] nvm: default \"lts/iron\" names v20.19.2, which is outside the window (the engine needs 22.0.0 or newer)" + nvmNewest};
+        << QStringList{"[RuntimeJS] nvm: default \"lts/iron\" names v20.19.2, which is outside the window (the engine needs 22.0.0 or newer)" + nvmNewestLts};
     QTest::newRow("nvm: lts/* naming a release that is not installed gives the newest of its major line")
         << "echo v22.21.1 > 'home/.nvm/alias/lts/*'" << none << nvm22 << QStringList{nvm22}
         << QStringList{"[RuntimeJS] nvm: default \"lts/*\" names v22.21.1, which is not installed; taking v22.11.0, the newest installed of 22.x"};
@@ -634,10 +640,10 @@ void RuntimeSearchTest::versionManagers_data()
         << none;
     QTest::newRow("nvm: lts/-N past the oldest LTS line gives the newest inside")
         << "echo lts/-2 > home/.nvm/alias/default" << none << nvm24 << QStringList{nvm24}
-        << QStringList{"[RuntimeJS] nvm: default \"lts/-2\": \"lts/-2\" goes back past the oldest LTS release nvm knows" + nvmNewest};
+        << QStringList{"[RuntimeJS] nvm: default \"lts/-2\": \"lts/-2\" goes back past the oldest LTS release nvm knows" + nvmNewestLts};
     QTest::newRow("nvm: controls and bytes that are no UTF-8 in an alias file are written out")
         << "printf 'lts/\\033[1A\\r\\377x\\n' > home/.nvm/alias/default" << none << nvm24 << QStringList{nvm24}
-        << QStringList{"[RuntimeJS] nvm: default \"lts/\\u001B[1A\\u000D\\xFFx\": alias file \"lts/\\u001B[1A\\u000D\\xFFx\" does not exist" + nvmNewest};
+        << QStringList{"[RuntimeJS] nvm: default \"lts/\\u001B[1A\\u000D\\xFFx\": alias file \"lts/\\u001B[1A\\u000D\\xFFx\" does not exist" + nvmNewestLts};
     QTest::newRow("nvm: no default gives the newest") << "rm home/.nvm/alias/default" << none << nvm24 << QStringList{nvm24} << none;
     QTest::newRow("nvm: a version prefix gives its highest installed, compared as numbers")
         << "standin home/.nvm/versions/node/v22.9.0/bin/node v22.9.0\necho 22 > home/.nvm/alias/default" << none << nvm22
@@ -647,13 +653,13 @@ void RuntimeSearchTest::versionManagers_data()
         << QStringList{"[RuntimeJS] nvm: default is \"system\"; nothing taken from nvm"};
     QTest::newRow("nvm: an alias naming no alias file gives the newest")
         << "echo lts/hydrogen > home/.nvm/alias/default" << none << nvm24 << QStringList{nvm24}
-        << QStringList{"[RuntimeJS] nvm: default \"lts/hydrogen\": alias file \"lts/hydrogen\" does not exist" + nvmNewest};
+        << QStringList{"[RuntimeJS] nvm: default \"lts/hydrogen\": alias file \"lts/hydrogen\" does not exist" + nvmNewestLts};
     QTest::newRow("nvm: an alias naming itself gives the newest")
         << "echo default > home/.nvm/alias/default" << none << nvm24 << QStringList{nvm24}
         << QStringList{"[RuntimeJS] nvm: default \"default\": the aliases go round in a loop at \"default\"" + nvmNewest};
     QTest::newRow("nvm: a named pipe in place of an alias file is not waited on")
         << "rm home/.nvm/alias/lts/jod\nmkfifo home/.nvm/alias/lts/jod" << none << nvm24 << QStringList{nvm24}
-        << QStringList{"[RuntimeJS] nvm: default \"lts/*\": alias file \"lts/jod\" is not a plain file" + nvmNewest};
+        << QStringList{"[RuntimeJS] nvm: default \"lts/*\": alias file \"lts/jod\" is not a plain file" + nvmNewestLts};
     QTest::newRow("nvm: an alias that climbs out of the alias folder is not read")
         << "mkdir home/.nvm/alias/a\necho 22 > home/.nvm/x\necho 'a/../../x' > home/.nvm/alias/default" << none << nvm24
         << QStringList{nvm24} << QStringList{"[RuntimeJS] nvm: default \"a/../../x\": \"a/../../x\" is no alias name" + nvmNewest};
@@ -683,18 +689,21 @@ void RuntimeSearchTest::versionManagers_data()
         << QStringList{"[RuntimeJS] fnm: default leads to %1/home/.local/share/fnm/node-versions/x\\u000D\\u000A\\u001B[2K/installation, "
                        "which is no release folder" + taking("v22.12.0")};
     QTest::newRow("asdf: the first listed version that is installed")
-        << noNvmFnm + "echo 'nodejs 20.1.0 23.1.0 22.10.0' > home/.tool-versions" << none
+        << onlyAsdf + "echo 'nodejs 20.1.0 23.1.0 22.10.0' > home/.tool-versions" << none
         << "home/.asdf/installs/nodejs/23.1.0/bin/node" << QStringList{"home/.asdf/installs/nodejs/23.1.0/bin/node"} << none;
     QTest::newRow("asdf: the first installed is outside the window: the next installed inside, the line named")
-        << noNvmFnm + "echo 'nodejs 21.7.3 22.10.0 # two projects' > home/.tool-versions" << none << asdf << QStringList{asdf}
+        << onlyAsdf + "echo 'nodejs 21.7.3 22.10.0 # two projects' > home/.tool-versions" << none << asdf << QStringList{asdf}
         << QStringList{"[RuntimeJS] asdf: %1/home/.tool-versions names \"nodejs 21.7.3 22.10.0\": 21.7.3 is outside the window "
                        "(the engine needs 22.0.0 or newer); taking 22.10.0"};
-    QTest::newRow("asdf: 'system' reached before an installed version finds nothing")
-        << noNvmFnm + "echo 'nodejs 20.1.0 system 22.10.0' > home/.tool-versions" << none << mise << QStringList{mise}
-        << QStringList{"[RuntimeJS] asdf: %1/home/.tool-versions names \"nodejs 20.1.0 system 22.10.0\": asdf takes \"system\"; "
-                       "nothing taken from asdf"};
+    QTest::newRow("asdf: 'system' goes to the end of the line, as asdf orders it; the installed version after it is taken")
+        << onlyAsdf + "echo 'nodejs system 22.10.0' > home/.tool-versions" << none << asdf << QStringList{asdf}
+        << QStringList{"[RuntimeJS] asdf: %1/home/.tool-versions names \"nodejs system 22.10.0\": taking 22.10.0"};
+    QTest::newRow("asdf: 'system' and nothing installed before it finds nothing; the next manager's is taken")
+        << onlyAsdf + "echo 'nodejs 20.1.0 system 18.0.0' > home/.tool-versions" << none << volta << QStringList{volta}
+        << QStringList{"[RuntimeJS] asdf: %1/home/.tool-versions names \"nodejs 20.1.0 system 18.0.0\": asdf takes \"system\", the only one "
+                       "of them it finds; nothing taken from asdf"};
     QTest::newRow("asdf: none of the listed versions installed gives the newest")
-        << noNvmFnm + "echo 'nodejs 18.0.0 19.0.0' > home/.tool-versions" << none << "home/.asdf/installs/nodejs/23.1.0/bin/node"
+        << onlyAsdf + "echo 'nodejs 18.0.0 19.0.0' > home/.tool-versions" << none << "home/.asdf/installs/nodejs/23.1.0/bin/node"
         << QStringList{"home/.asdf/installs/nodejs/23.1.0/bin/node"}
         << QStringList{"[RuntimeJS] asdf: %1/home/.tool-versions names \"nodejs 18.0.0 19.0.0\": none of them is installed" + taking("23.1.0")};
     QTest::newRow("asdf: the version .tool-versions names, not the newest") << noNvmFnm << none << asdf << QStringList{asdf} << none;
@@ -702,7 +711,7 @@ void RuntimeSearchTest::versionManagers_data()
         << noNvmFnm + "rm home/.tool-versions" << none << "home/.asdf/installs/nodejs/23.1.0/bin/node"
         << QStringList{"home/.asdf/installs/nodejs/23.1.0/bin/node"} << none;
     QTest::newRow("asdf: a named pipe for .tool-versions is not waited on; the newest")
-        << noNvmFnm + "rm home/.tool-versions\nmkfifo home/.tool-versions" << none << "home/.asdf/installs/nodejs/23.1.0/bin/node"
+        << onlyAsdf + "rm home/.tool-versions\nmkfifo home/.tool-versions" << none << "home/.asdf/installs/nodejs/23.1.0/bin/node"
         << QStringList{"home/.asdf/installs/nodejs/23.1.0/bin/node"}
         << QStringList{"[RuntimeJS] asdf: %1/home/.tool-versions cannot be read: the file is not a plain file" + taking("23.1.0")};
     QTest::newRow("asdf: under $ASDF_DATA_DIR") << noNvmFnm + "mv home/.asdf asdf" << QStringList{"ASDF_DATA_DIR=asdf"}
@@ -860,6 +869,144 @@ void RuntimeSearchTest::versionManagers_data()
         << QStringList{"[RuntimeJS] not probed: %1/" + nvm22 + ": %1/shared-nvm is writable by others"};
     QTest::newRow("inside the home a folder others may write is the user's own")
         << "chmod o+w home/.nvm" << none << nvm22 << QStringList{nvm22} << none;
+    // Each manager's own settings in the home, written as the manager writes them.
+    const QString miseInstalls = QStringLiteral("home/.local/share/mise/installs/node/");
+    const QString miseReleases = onlyMise + "for v in 22.21.1 24.12.0 25.2.1; do standin " + miseInstalls + "$v/bin/node v$v; done\n"
+                                 "mkdir -p home/.config/mise\n";
+    const QString miseConfig = QStringLiteral("home/.config/mise/config.toml");
+    const auto miseTaking = [&](const QString& file, const QString& says, const QString& release) {
+        return QStringList{"[RuntimeJS] mise: %1/" + file + " names " + says + "; taking " + release};
+    };
+    const auto miseRelease = [&](const QString& release) { return miseInstalls + release + "/bin/node"; };
+    const struct
+    {
+        const char* name;
+        const char* toml;
+        const char* says;
+        const char* release;
+    } miseTools[] = {
+        {"'lts' is the newest release of the newest LTS line", "node = \"lts\"", "node = \"lts\"", "24.12.0"},
+        {"a major line gives its newest release", "node = \"22\"", "node = \"22\"", "22.21.1"},
+        {"an exact release", "node = \"22.21.1\"", "node = \"22.21.1\"", "22.21.1"},
+        {"a list gives its first entry", "node = [\"22\", \"24\"]", "node = [\"22\", \"24\"]", "22.21.1"},
+        {"a list's first installed entry", "node = [\"20\", \"24\"]", "node = [\"20\", \"24\"]", "24.12.0"},
+        {"a table's version", "node = { version = \"24\", postinstall = \"corepack enable\" }", "node = \"24\"", "24.12.0"},
+        {"'latest' is the newest", "node = \"latest\"", "node = \"latest\"", "25.2.1"},
+        {"'lts/jod' is that LTS line", "node = \"lts/jod\"", "node = \"lts/jod\"", "22.21.1"},
+    };
+    for (const auto& row : miseTools) {
+        QTest::newRow(qPrintable(QStringLiteral("mise: [tools] in config.toml: ") + QLatin1String(row.name)))
+            << miseReleases + "printf '[tools]\\n%s\\n' '" + row.toml + "' > " + miseConfig << none << miseRelease(row.release)
+            << QStringList{miseRelease(row.release)} << miseTaking(miseConfig, row.says, row.release);
+    }
+    QTest::newRow("mise: ~/.tool-versions as mise reads it, 'node' or 'nodejs'")
+        << miseReleases + "echo 'node 22.21.1' > home/.tool-versions" << none << miseRelease("22.21.1")
+        << QStringList{miseRelease("22.21.1")} << none;
+    QTest::newRow("mise: ~/.config/mise/config.toml before ~/.tool-versions")
+        << miseReleases + "printf '[tools]\\nnode = \"24\"\\n' > " + miseConfig << none << miseRelease("24.12.0")
+        << QStringList{miseRelease("24.12.0")} << miseTaking(miseConfig, "node = \"24\"", "24.12.0");
+    QTest::newRow("mise: ~/mise.toml before ~/.config/mise/config.toml, which is before its conf.d")
+        << miseReleases + "printf '[tools]\\nnode = \"24\"\\n' > home/mise.toml\nprintf '[tools]\\nnode = \"22\"\\n' > " + miseConfig
+               + "\nmkdir home/.config/mise/conf.d\nprintf '[tools]\\nnode = \"latest\"\\n' > home/.config/mise/conf.d/node.toml"
+        << none << miseRelease("24.12.0") << QStringList{miseRelease("24.12.0")} << miseTaking("home/mise.toml", "node = \"24\"", "24.12.0");
+    QTest::newRow("mise: a conf.d file when nothing else names Node.js, the last by name first")
+        << miseReleases + "rm home/.tool-versions\nmkdir home/.config/mise/conf.d\n"
+                          "printf '[tools]\\nnode = \"22\"\\n' > home/.config/mise/conf.d/a.toml\n"
+                          "printf '[tools]\\nnode = \"24\"\\n' > home/.config/mise/conf.d/b.toml\n"
+                          "printf '[tools]\\npython = \"3.12\"\\n' > " + miseConfig
+        << none << miseRelease("24.12.0") << QStringList{miseRelease("24.12.0")}
+        << miseTaking("home/.config/mise/conf.d/b.toml", "node = \"24\"", "24.12.0");
+    QTest::newRow("mise: the global configuration under $MISE_CONFIG_DIR")
+        << miseReleases + "rm home/.tool-versions\nmkdir miseconf\nprintf '[tools]\\nnode = \"lts\"\\n' > miseconf/config.local.toml"
+        << QStringList{"MISE_CONFIG_DIR=miseconf"} << miseRelease("24.12.0") << QStringList{miseRelease("24.12.0")}
+        << miseTaking("miseconf/config.local.toml", "node = \"lts\"", "24.12.0");
+    QTest::newRow("mise: the system's configuration last")
+        << miseReleases + "rm home/.tool-versions\nmkdir etc-mise\nprintf '[tools]\\nnode = \"22\"\\n' > etc-mise/config.toml" << none
+        << miseRelease("22.21.1") << QStringList{miseRelease("22.21.1")} << miseTaking("etc-mise/config.toml", "node = \"22\"", "22.21.1");
+    QTest::newRow("mise: a release outside the window gives the newest inside; the old one is not started")
+        << miseReleases + "printf '[tools]\\nnode = \"21\"\\n' > " + miseConfig << none << miseRelease("25.2.1")
+        << QStringList{miseRelease("25.2.1")}
+        << QStringList{"[RuntimeJS] mise: %1/" + miseConfig + " names node = \"21\": 21.7.3 is outside the window (the engine needs 22.0.0 or newer)" + taking("25.2.1")};
+    QTest::newRow("mise: a configuration that is no TOML gives the newest inside")
+        << miseReleases + "printf '[tools\\nnode = \"22\"\\n' > " + miseConfig << none << miseRelease("25.2.1")
+        << QStringList{miseRelease("25.2.1")}
+        << QStringList{"[RuntimeJS] mise: %1/" + miseConfig + " is no TOML (Error while parsing table header: expected ']', saw '\\n' at line 1, column 7)" + taking("25.2.1")};
+    QTest::newRow("mise: letters beyond ASCII in comments and strings are read as TOML reads them")
+        << miseReleases + "printf '# r\\303\\251glages de Jos\\303\\251\\n[env]\\nNOM = \"\\343\\200\\201\\357\\273\\230\"\\n[tools]\\nnode = \"24\"\\n' > "
+               + miseConfig
+        << none << miseRelease("24.12.0") << QStringList{miseRelease("24.12.0")} << miseTaking(miseConfig, "node = \"24\"", "24.12.0");
+    QTest::newRow("mise: node in a form mise does not take gives the newest inside")
+        << miseReleases + "printf '[tools]\\nnode = 22\\n' > " + miseConfig << none << miseRelease("25.2.1") << QStringList{miseRelease("25.2.1")}
+        << QStringList{"[RuntimeJS] mise: %1/" + miseConfig + " gives node in a form mise does not take" + taking("25.2.1")};
+    QTest::newRow("mise: 'path:' gives that folder's node, judged as any outside the home")
+        << miseReleases + "standin opt/mynode/bin/node v22.9.0\nprintf '[tools]\\nnode = \"path:%s/opt/mynode\"\\n' \"$PWD\" > " + miseConfig
+        << none << "opt/mynode/bin/node" << QStringList{"opt/mynode/bin/node"}
+        << QStringList{"[RuntimeJS] mise: %1/" + miseConfig + " names node = \"path:%1/opt/mynode\"; taking %1/opt/mynode/bin/node"};
+
+    const QString asdfNoLine = onlyAsdf + "sed -i '/^nodejs/d' home/.tool-versions\n";
+    QTest::newRow("asdf: a 'path:' entry gives that folder's node")
+        << onlyAsdf + "standin opt/mynode/bin/node v22.9.0\necho \"nodejs path:$PWD/opt/mynode 22.10.0\" > home/.tool-versions" << none
+        << "opt/mynode/bin/node" << QStringList{"opt/mynode/bin/node"}
+        << QStringList{"[RuntimeJS] asdf: %1/home/.tool-versions names \"nodejs path:%1/opt/mynode 22.10.0\": taking %1/opt/mynode/bin/node"};
+    QTest::newRow("asdf: a 'path:' folder others may write is not started; the next manager's is")
+        << onlyAsdf + "standin opt/mynode/bin/node v22.9.0\nchmod o+w opt\necho \"nodejs path:$PWD/opt/mynode\" > home/.tool-versions" << none
+        << volta << QStringList{volta}
+        << QStringList{"[RuntimeJS] asdf: %1/home/.tool-versions names \"nodejs path:%1/opt/mynode\": taking %1/opt/mynode/bin/node",
+                       "[RuntimeJS] not probed: %1/opt/mynode/bin/node: %1/opt is writable by others"};
+    QTest::newRow("asdf: with legacy_version_file = yes, ~/.nvmrc as asdf-nodejs reads it")
+        << asdfNoLine + "printf 'legacy_version_file = yes\\n' > home/.asdfrc\necho V22.10.0 > home/.nvmrc" << none << asdf << QStringList{asdf}
+        << QStringList{"[RuntimeJS] asdf: %1/home/.nvmrc names \"22.10.0\": taking 22.10.0"};
+    QTest::newRow("asdf: without legacy_version_file, ~/.nvmrc is not read: the newest")
+        << asdfNoLine + "printf 'legacy_version_file = no\\n' > home/.asdfrc\necho 22.10.0 > home/.nvmrc" << none
+        << "home/.asdf/installs/nodejs/23.1.0/bin/node" << QStringList{"home/.asdf/installs/nodejs/23.1.0/bin/node"} << none;
+    QTest::newRow("asdf: an LTS code name in ~/.node-version names its line: the line's newest")
+        << asdfNoLine + "printf 'legacy_version_file = yes\\n' > home/.asdfrc\nstandin home/.asdf/installs/nodejs/22.3.0/bin/node v22.3.0\n"
+                        "echo lts/jod > home/.node-version"
+        << none << asdf << QStringList{asdf}
+        << QStringList{"[RuntimeJS] asdf: %1/home/.node-version names \"22\": asdf finds no release folder of that name; taking 22.10.0, "
+                       "the newest installed of it"};
+    QTest::newRow("asdf: ~/.tool-versions before the legacy files")
+        << onlyAsdf + "printf 'legacy_version_file = yes\\n' > home/.asdfrc\necho 23.1.0 > home/.nvmrc" << none << asdf << QStringList{asdf}
+        << none;
+
+    const QString nvmRc = QStringLiteral("rm home/.nvm/alias/default\n");
+    QTest::newRow("nvm: no default alias: ~/.nvmrc, as nvm.sh reads it in the home")
+        << nvmRc + "printf '# the projects\\n22\\n' > home/.nvmrc" << none << nvm22 << QStringList{nvm22}
+        << QStringList{"[RuntimeJS] nvm: %1/home/.nvmrc names \"22\"; taking v22.11.0"};
+    QTest::newRow("nvm: ~/.nvmrc through the LTS aliases")
+        << nvmRc + "echo 'lts/*' > home/.nvmrc" << none << nvm22 << QStringList{nvm22}
+        << QStringList{"[RuntimeJS] nvm: %1/home/.nvmrc names \"lts/*\"; taking v22.11.0"};
+    QTest::newRow("nvm: the default alias before ~/.nvmrc")
+        << "echo 24 > home/.nvmrc" << none << nvm22 << QStringList{nvm22} << none;
+    QTest::newRow("nvm: ~/.nvmrc naming a release outside the window gives the newest LTS release inside")
+        << nvmRc + "echo 20 > home/.nvmrc" << none << nvm24 << QStringList{nvm24}
+        << QStringList{"[RuntimeJS] nvm: %1/home/.nvmrc names \"20\", which is outside the window (the engine needs 22.0.0 or newer)" + nvmNewestLts};
+    QTest::newRow("nvm: an LTS default outside the window: an installed LTS release before a newer current one")
+        << "standin home/.nvm/versions/node/v25.2.1/bin/node v25.2.1\necho lts/iron > home/.nvm/alias/default" << none << nvm24
+        << QStringList{nvm24}
+        << QStringList{"[RuntimeJS] nvm: default \"lts/iron\" names v20.19.2, which is outside the window (the engine needs 22.0.0 or newer)" + nvmNewestLts};
+    QTest::newRow("nvm: a release folder without bin/node is not installed: its line's newest")
+        << "mkdir home/.nvm/versions/node/v22.21.1\necho v22.21.1 > home/.nvm/alias/lts/jod" << none << nvm22 << QStringList{nvm22}
+        << QStringList{"[RuntimeJS] nvm: default \"lts/*\" names v22.21.1, which has no runnable bin/node; taking v22.11.0, the newest installed of 22.x"};
+
+    const QString fnmFolder = QStringLiteral("home/.local/share/fnm/node-versions/");
+    const QString fnmHome = "rm -r home/.nvm\nstandin " + fnmFolder + "v22.21.1/installation/bin/node v22.21.1\n";
+    const QString fnm2221 = fnmFolder + "v22.21.1/installation/bin/node";
+    const QString hook = QStringLiteral("echo 'eval \"$(fnm env --use-on-cd --shell zsh)\"' > home/.zshrc\n");
+    QTest::newRow("fnm: with its hook in a start file, ~/.node-version")
+        << fnmHome + hook + "echo 22 > home/.node-version" << none << fnm2221 << QStringList{fnm2221}
+        << QStringList{"[RuntimeJS] fnm: %1/home/.node-version names \"22\" (%1/home/.zshrc sets fnm to follow it); taking v22.21.1"};
+    QTest::newRow("fnm: ~/.nvmrc before ~/.node-version")
+        << fnmHome + "echo 'eval \"$(fnm env --use-on-cd)\"' > home/.bash_profile\necho v22.12 > home/.nvmrc\necho 22 > home/.node-version"
+        << none << fnm << QStringList{fnm}
+        << QStringList{"[RuntimeJS] fnm: %1/home/.nvmrc names \"v22.12\" (%1/home/.bash_profile sets fnm to follow it); taking v22.12.0"};
+    QTest::newRow("fnm: without the hook (or with it commented out) the version files are not read: its default")
+        << fnmHome + "printf '# eval \"$(fnm env --use-on-cd)\"\\neval \"$(fnm env)\"\\n' > home/.zshrc\necho 22.21 > home/.node-version"
+        << none << fnm << QStringList{fnm} << none;
+    QTest::newRow("fnm: a version file naming what is not installed: fnm keeps its default")
+        << fnmHome + hook + "echo 24 > home/.node-version" << none << fnm << QStringList{fnm}
+        << QStringList{"[RuntimeJS] fnm: %1/home/.node-version names \"24\" (%1/home/.zshrc sets fnm to follow it), which is not "
+                       "installed: fnm keeps its default"};
     QTest::newRow("Node.js on the search path wins; no manager's is started")
         << "standin bin/node v24.11.1" << none << "bin/node" << QStringList{"bin/node"} << none;
     QTest::newRow("a fixed path wins; no manager's is started")
