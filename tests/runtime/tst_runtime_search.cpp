@@ -665,7 +665,7 @@ void RuntimeSearchTest::versionManagers_data()
         << QStringList{nvm24} << QStringList{"[RuntimeJS] nvm: default \"a/../../x\": \"a/../../x\" is no alias name" + nvmNewest};
     QTest::newRow("nvm: an alias file that is a symbolic link is not followed")
         << "mv home/.nvm/alias/lts/jod jod\nln -s \"$PWD/jod\" home/.nvm/alias/lts/jod" << none << nvm24 << QStringList{nvm24}
-        << QStringList{"[RuntimeJS] nvm: default \"lts/*\": alias file \"lts/jod\" is a symbolic link" + nvmNewest};
+        << QStringList{"[RuntimeJS] nvm: default \"lts/*\": alias file \"lts/jod\" is a symbolic link" + nvmNewestLts};
     QTest::newRow("nvm: under ~/.config/nvm") << "mkdir home/.config\nmv home/.nvm home/.config/nvm" << none
                                               << "home/.config/nvm/versions/node/v22.11.0/bin/node"
                                               << QStringList{"home/.config/nvm/versions/node/v22.11.0/bin/node"} << none;
@@ -835,7 +835,7 @@ void RuntimeSearchTest::versionManagers_data()
         << "echo lts/iron > home/.nvm/alias/default\nstandin " + nvm24 + " v20.19.2\nfnmdefault home/.local/share/fnm v20.18.0"
         << none << fnm << QStringList{nvm24, fnm}
         << QStringList{"[RuntimeJS] nvm: default \"lts/iron\" names v20.19.2, which is outside the window (the engine needs 22.0.0 or newer)"
-                           + nvmNewest,
+                           + nvmNewestLts,
                        "[RuntimeJS] fnm: default names v20.18.0, which is outside the window (the engine needs 22.0.0 or newer)"
                            + taking("v22.12.0")};
     QTest::newRow("Homebrew: the highest node@N of both folders") << noHomeManagers << none << "usr-local/opt/node@24/bin/node"
