@@ -1,6 +1,5 @@
 #include "Nvm.h"
 
-#include "LogEscape.h"
 #include "SmallFileRead.h"
 
 #include <QDir>
@@ -78,14 +77,14 @@ NvmDefault nvmDefault(const QString& nvmDir)
     };
     QSet<QString> seen;
     QString name = QStringLiteral("default");
-    QString nameShown = name;  // as a note shows it: the alias file's bytes, escaped
+    QString nameShown = name;  // as a note names it: the alias file's bytes, decoded
     for (int hop = 0; hop <= kAliasHopLimit; ++hop) {
         if (const std::optional<int> back = nvmLtsBack(name)) {
             const QString named = ltsBack(nvmDir, *back);
             if (named.isEmpty())
                 return broken(QStringLiteral("\"%1\" goes back past the oldest LTS release nvm knows").arg(nameShown));
             name = named;
-            nameShown = LogEscape::escaped(named);
+            nameShown = named;
         }
         if (seen.contains(name))
             return broken(QStringLiteral("the aliases go round in a loop at \"%1\"").arg(nameShown));
