@@ -43,6 +43,13 @@ void appendUtf8(QByteArray& out, char32_t c)
 
 } // namespace
 
+bool actsOnDisplay(char16_t c)
+{
+    const auto in = [c](char16_t first, char16_t last) { return c >= first && c <= last; };
+    return (c < 0x20 && c != u'\t') || in(0x7F, 0x9F) || c == 0x061C || in(0x200B, 0x200F) || in(0x2028, 0x202E)
+        || c == 0x2060 || in(0x2066, 0x2069) || c == 0xFEFF;
+}
+
 std::optional<QString> text(QStringView logged)
 {
     QString out;

@@ -18,4 +18,9 @@ std::optional<QString> text(QStringView logged);
 // escapedUtf8()'s bytes: the text as UTF-8, each U+DC80-U+DCFF as the byte it stands for.
 std::optional<QByteArray> utf8(QStringView logged);
 
+// Whether c could steer a terminal, end a line for a line reader, or hide or reorder text
+// on display: what no escaped text holds, a line feed and a carriage return before one
+// aside where the line ends are kept. Listed apart from the escape, to check it.
+bool actsOnDisplay(char16_t c);
+
 } // namespace LogUnescape
