@@ -99,13 +99,13 @@ private slots:
         QCOMPARE(result.output.size(), 3000000 + 6);
         QVERIFY(result.output.endsWith(QStringLiteral("x\ndone\n")));
 
-        // The same amount with one byte that is not UTF-8 at its very end: that byte is
-        // shown escaped, and the status is still the real one.
+        // The same amount with one byte that is not UTF-8 at its very end: that byte is kept
+        // and shown escaped, and the status is still the real one.
         const QString bigBad = program(QStringLiteral("bigbad"), QStringLiteral("head -c 3000000 /dev/zero | tr '\\0' x; printf '\\377'; exit 6"));
         const ProcessResult bad = runProcess(bigBad, {});
         QCOMPARE(bad.status, 6);
         QCOMPARE(bad.output.size(), 3000000 + 1);
-        QVERIFY(LogEscape::escaped(bad.output.right(2)) == QStringLiteral("x\\xFF"));
+        QCOMPARE(LogEscape::escaped(bad.output.right(2)), QStringLiteral("x\\xFF"));
         QCOMPARE(bad.bytes.size(), 3000000 + 1);
     }
 
