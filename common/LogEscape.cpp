@@ -140,8 +140,19 @@ QString escapedUtf8(QByteArrayView bytes, LineEnds lineEnds)
 
 bool holdsControl(QStringView text)
 {
-    // Every message of a host passes here: plain ASCII costs one comparison a character.
-    for (qsizetype i = 0; i < text.size(); ++i) {
+    // Every message of a host passes here. Printable ASCII, the usual text, is skipped eight
+    // characters to a test (the compiler makes it a vector compare); the rest is looked at
+    // one by one.
+    const char16_t* const units = text.utf16();
+    qsizetype i = 0;
+    for (; i + 8 <= text.size(); i += 8) {
+        unsigned outside = 0;
+        for (int k = 0; k < 8; ++k)
+            outside |= unsigned(char16_t(units[i + k] - 0x20) >= 0x5F);
+        if (outside)
+            break;
+    }
+    for (; i < text.size(); ++i) {
         const char16_t c = text[i].unicode();
         if (c >= 0x20 && c < 0x7F)
             continue;

@@ -50,10 +50,14 @@ LineShape shapeOf(QtMsgType type, const QString& message)
 // The message as its line holds it. A host's messages carry titles, addresses and web
 // content's own words: one with a control character is escaped and its later lines are
 // indented by two blanks, so no line of it can pass for an entry, move a terminal's cursor
-// or show in another order. Any other message is written as it came.
-QString shownMessage(const QString& message)
+// or show in another order. Any other message is written as it came: the message itself is
+// returned, not a copy, and `escapedMessage` holds an escaped one.
+const QString& shownMessage(const QString& message, QString& escapedMessage)
 {
-    return LogEscape::holdsControl(message) ? LogEscape::escaped(message, LogEscape::LineEnds::Indent) : message;
+    if (!LogEscape::holdsControl(message))
+        return message;
+    escapedMessage = LogEscape::escaped(message, LogEscape::LineEnds::Indent);
+    return escapedMessage;
 }
 
 QString tagged(QLatin1StringView tag, const QString& message, const QString& timeStamp)
@@ -103,11 +107,12 @@ QString formatMessage(QtMsgType type, const QString& message, const QString& tim
 {
     // Noise is recognised in the message as it came.
     const LineShape shape = shapeOf(type, message);
+    QString escapedMessage;
     switch (shape.kind) {
     case LineShape::Bare:
-        return shownMessage(message);
+        return shownMessage(message, escapedMessage);
     case LineShape::Tagged:
-        return tagged(shape.tag, shownMessage(message), timeStamp);
+        return tagged(shape.tag, shownMessage(message, escapedMessage), timeStamp);
     case LineShape::Dropped:
         break;
     }
@@ -117,7 +122,8 @@ QString formatMessage(QtMsgType type, const QString& message, const QString& tim
 QByteArrayView encodeLine(QByteArray& buffer, QtMsgType type, const QString& message, const QTime& time)
 {
     const LineShape shape = shapeOf(type, message);
-    const QString shown = shape.kind == LineShape::Dropped ? QString() : shownMessage(message);
+    QString escapedMessage;
+    const QString& shown = shape.kind == LineShape::Dropped ? escapedMessage : shownMessage(message, escapedMessage);
     QStringEncoder utf8(QStringEncoder::Utf8, QStringEncoder::Flag::Stateless);
     // Room for the longest form; resizing down keeps the buffer's capacity.
     buffer.resize(shape.tag.size() + 1 + utf8.requiredSpace(shown.size()) + 1 + kTimeStampSize + 1);
