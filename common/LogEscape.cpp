@@ -4,13 +4,21 @@ namespace LogEscape {
 
 namespace {
 
-bool mustEscape(char32_t c, LineEnds lineEnds)
+// Always written as \uXXXX, besides a backslash and a lone surrogate; a line feed or
+// carriage return reaches this only where the caller escapes line ends.
+bool mustEscape(char32_t c)
 {
-    if (c == U'\t')
+    if (c < 0x20)
+        return c != U'\t';
+    if (c < 0x7F)
         return false;
-    if (c == U'\n' || c == U'\r')
-        return lineEnds == LineEnds::Escape;
-    return c < 0x20 || (c >= 0x7F && c <= 0x9F) || c == 0x2028 || c == 0x2029 || (c >= 0xD800 && c <= 0xDFFF);
+    return c <= 0x9F                       // DEL and C1
+        || c == 0x061C                     // Arabic letter mark
+        || (c >= 0x200B && c <= 0x200F)    // zero-width space, joiners, LRM, RLM
+        || (c >= 0x2028 && c <= 0x202E)    // line and paragraph separators, embeddings, overrides
+        || c == 0x2060                     // word joiner
+        || (c >= 0x2066 && c <= 0x2069)    // isolates
+        || c == 0xFEFF;                    // zero-width no-break space, byte-order mark
 }
 
 // \uXXXX or \xNN, in upper-case hex digits.
@@ -20,14 +28,22 @@ void appendHex(QString& out, QLatin1StringView prefix, uint value, int digits)
     out += QString::number(value, 16).toUpper().rightJustified(digits, QLatin1Char('0'));
 }
 
-void appendCodePoint(QString& out, char32_t c, LineEnds lineEnds)
+// The lone surrogates decodedUtf8() stands a byte that does not decode with.
+constexpr char16_t kUndecodedByte = 0xDC00;
+
+bool isUndecodedByte(char16_t c)
 {
-    if (mustEscape(c, lineEnds))
+    return c >= kUndecodedByte + 0x80 && c <= kUndecodedByte + 0xFF;
+}
+
+void appendCodeUnit(QString& out, char16_t c)
+{
+    if (isUndecodedByte(c))
+        appendHex(out, QLatin1StringView("\\x"), uint(c - kUndecodedByte), 2);
+    else if (c == u'\\' || mustEscape(c) || QChar::isSurrogate(c))
         appendHex(out, QLatin1StringView("\\u"), uint(c), 4);
-    else if (c > 0xFFFF)
-        out.append(QChar::fromUcs4(c));
     else
-        out.append(QChar(char16_t(c)));
+        out.append(QChar(c));
 }
 
 // The length of the well-formed UTF-8 sequence at bytes[i] and its code point, or 0 when the
@@ -80,12 +96,38 @@ QString escaped(QStringView text, LineEnds lineEnds)
     QString out;
     out.reserve(text.size());
     for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar c = text[i];
-        if (c.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
-            out.append(c);
+        const char16_t c = text[i].unicode();
+        if (QChar::isHighSurrogate(c) && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+            out.append(text[i]);
             out.append(text[++i]);
+        } else if (lineEnds != LineEnds::Escape
+                   && (c == u'\n' || (c == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n'))) {
+            // A carriage return alone would put the cursor back over what the line said.
+            out.append(QChar(c));
+            if (c == u'\n' && lineEnds == LineEnds::Indent)
+                out.append(QLatin1StringView("  "));
         } else {
-            appendCodePoint(out, c.unicode(), lineEnds);
+            appendCodeUnit(out, c);
+        }
+    }
+    return out;
+}
+
+QString decodedUtf8(QByteArrayView bytes)
+{
+    QString out;
+    out.reserve(bytes.size());
+    for (qsizetype i = 0; i < bytes.size();) {
+        char32_t c = 0;
+        if (const int length = decodeAt(bytes, i, c)) {
+            if (c > 0xFFFF)
+                out.append(QChar::fromUcs4(c));
+            else
+                out.append(QChar(char16_t(c)));
+            i += length;
+        } else {
+            out.append(QChar(char16_t(kUndecodedByte + uchar(bytes[i]))));
+            ++i;
         }
     }
     return out;
@@ -93,19 +135,35 @@ QString escaped(QStringView text, LineEnds lineEnds)
 
 QString escapedUtf8(QByteArrayView bytes, LineEnds lineEnds)
 {
-    QString out;
-    out.reserve(bytes.size());
-    for (qsizetype i = 0; i < bytes.size();) {
-        char32_t c = 0;
-        if (const int length = decodeAt(bytes, i, c)) {
-            appendCodePoint(out, c, lineEnds);
-            i += length;
-        } else {
-            appendHex(out, QLatin1StringView("\\x"), uchar(bytes[i]), 2);
-            ++i;
-        }
+    return escaped(decodedUtf8(bytes), lineEnds);
+}
+
+bool holdsControl(QStringView text)
+{
+    // Every message of a host passes here. Printable ASCII, the usual text, is skipped eight
+    // characters to a test (the compiler makes it a vector compare); the rest is looked at
+    // one by one.
+    const char16_t* const units = text.utf16();
+    qsizetype i = 0;
+    for (; i + 8 <= text.size(); i += 8) {
+        unsigned outside = 0;
+        for (int k = 0; k < 8; ++k)
+            outside |= unsigned(char16_t(units[i + k] - 0x20) >= 0x5F);
+        if (outside)
+            break;
     }
-    return out;
+    for (; i < text.size(); ++i) {
+        const char16_t c = text[i].unicode();
+        if (c >= 0x20 && c < 0x7F)
+            continue;
+        if (QChar::isHighSurrogate(c) && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+            ++i;
+            continue;
+        }
+        if (mustEscape(c) || QChar::isSurrogate(c))  // line ends included
+            return true;
+    }
+    return false;
 }
 
 } // namespace LogEscape

@@ -1,5 +1,6 @@
 #include "LoggingMessages.h"
 
+#include "LogEscape.h"
 #include "LoggingMessagesDetail.h"
 
 #include <QMutexLocker>
@@ -40,6 +41,13 @@ void writeAsDefault(QtMsgType type, const QMessageLogContext& context, const QSt
     const QByteArray text = qFormatLogMessage(type, context, message).toLocal8Bit();
     std::fprintf(stderr, "%s\n", text.constData());
     std::fflush(stderr);
+}
+
+// A path on the console, escaped when it holds a control character, like a message: a
+// folder name is anyone's choice.
+QByteArray shownPath(const QString& path)
+{
+    return (LogEscape::holdsControl(path) ? LogEscape::escaped(path) : path).toLocal8Bit();
 }
 
 struct HandlerCall
@@ -112,7 +120,7 @@ void LoggingMessages::install()
     }
     m_unfinishedLine.clear();
     m_writeFailing = false;
-    std::printf("Save Logs in: %s\n", m_file.fileName().toLocal8Bit().constData());
+    std::printf("Save Logs in: %s\n", shownPath(m_file.fileName()).constData());
     std::fflush(stdout);
     m_active = true;
     // The instance first: the handler never runs without one to call.
@@ -160,7 +168,7 @@ void LoggingMessages::appendToFile(QByteArrayView line)
     const bool failed = lineLost || !m_unfinishedLine.isEmpty();
     if (failed && !m_writeFailing) {
         // Reported once per spell of failures, on standard error and not through the handler.
-        std::fprintf(stderr, "!!! ERROR in file output: %s: %s\n", m_file.fileName().toLocal8Bit().constData(),
+        std::fprintf(stderr, "!!! ERROR in file output: %s: %s\n", shownPath(m_file.fileName()).constData(),
                      m_file.errorString().toLocal8Bit().constData());
         std::fflush(stderr);
     }

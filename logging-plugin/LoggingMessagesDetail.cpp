@@ -1,5 +1,7 @@
 #include "LoggingMessagesDetail.h"
 
+#include "LogEscape.h"
+
 #include <QLatin1StringView>
 #include <QStringEncoder>
 
@@ -43,6 +45,19 @@ LineShape shapeOf(QtMsgType type, const QString& message)
         return {LineShape::Tagged, QLatin1StringView("D:")};
     }
     return {LineShape::Bare, {}};
+}
+
+// The message as its line holds it. A host's messages carry titles, addresses and web
+// content's own words: one with a control character is escaped and its later lines are
+// indented by two blanks, so no line of it can pass for an entry, move a terminal's cursor
+// or show in another order. Any other message is written as it came: the message itself is
+// returned, not a copy, and `escapedMessage` holds an escaped one.
+const QString& shownMessage(const QString& message, QString& escapedMessage)
+{
+    if (!LogEscape::holdsControl(message))
+        return message;
+    escapedMessage = LogEscape::escaped(message, LogEscape::LineEnds::Indent);
+    return escapedMessage;
 }
 
 QString tagged(QLatin1StringView tag, const QString& message, const QString& timeStamp)
@@ -90,12 +105,14 @@ char* writeTimeStamp(char* out, const QTime& time)
 
 QString formatMessage(QtMsgType type, const QString& message, const QString& timeStamp)
 {
+    // Noise is recognised in the message as it came.
     const LineShape shape = shapeOf(type, message);
+    QString escapedMessage;
     switch (shape.kind) {
     case LineShape::Bare:
-        return message;
+        return shownMessage(message, escapedMessage);
     case LineShape::Tagged:
-        return tagged(shape.tag, message, timeStamp);
+        return tagged(shape.tag, shownMessage(message, escapedMessage), timeStamp);
     case LineShape::Dropped:
         break;
     }
@@ -105,20 +122,22 @@ QString formatMessage(QtMsgType type, const QString& message, const QString& tim
 QByteArrayView encodeLine(QByteArray& buffer, QtMsgType type, const QString& message, const QTime& time)
 {
     const LineShape shape = shapeOf(type, message);
+    QString escapedMessage;
+    const QString& shown = shape.kind == LineShape::Dropped ? escapedMessage : shownMessage(message, escapedMessage);
     QStringEncoder utf8(QStringEncoder::Utf8, QStringEncoder::Flag::Stateless);
     // Room for the longest form; resizing down keeps the buffer's capacity.
-    buffer.resize(shape.tag.size() + 1 + utf8.requiredSpace(message.size()) + 1 + kTimeStampSize + 1);
+    buffer.resize(shape.tag.size() + 1 + utf8.requiredSpace(shown.size()) + 1 + kTimeStampSize + 1);
     char* const start = buffer.data();
     char* out = start;
     switch (shape.kind) {
     case LineShape::Bare:
-        out = utf8.appendToBuffer(out, message);
+        out = utf8.appendToBuffer(out, shown);
         break;
     case LineShape::Tagged:
         std::memcpy(out, shape.tag.data(), size_t(shape.tag.size()));
         out += shape.tag.size();
         *out++ = ' ';
-        out = utf8.appendToBuffer(out, message);
+        out = utf8.appendToBuffer(out, shown);
         *out++ = ' ';
         out = writeTimeStamp(out, time);
         break;

@@ -12,7 +12,10 @@ namespace LoggingMessagesDetail {
 
 // The line for one message, or an empty string when the message is dropped as noise.
 // The message text and the time stamp are substituted in one pass, so "%1" or "%2"
-// inside a message stay as they are.
+// inside a message stay as they are. A message that holds a control character (LogEscape's
+// holdsControl: line ends, ESC, bidi controls...) is escaped by LogEscape, a line feed kept
+// and each later line indented by two blanks, so the line stays one entry; any other is
+// written as it came. Noise is recognised in the message as it came.
 QString formatMessage(QtMsgType type, const QString& message, const QString& timeStamp);
 
 // The same line as formatMessage(type, message, formatTimeStamp(time)), as UTF-8 followed

@@ -1,5 +1,7 @@
 #include "Provisioning.h"
 
+#include "LogEscape.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
@@ -9,7 +11,8 @@ namespace Provisioning {
 namespace {
 
 // Warning lines in the default category and without a source location (the bare logger
-// would leave the category null).
+// would leave the category null). A path in them is escaped: the host's folder names are
+// anyone's choice.
 QDebug warningLine()
 {
     return QMessageLogger(nullptr, 0, nullptr).warning().noquote();
@@ -75,7 +78,7 @@ bool startNodeInstallerHelper(const Environment& env, bool quitAfterStart)
 {
     const BundlePaths paths = bundlePathsFor(env.executableDir);
     if (!QFileInfo(paths.helperBundle).isDir()) {
-        warningLine() << "[RuntimeJS] installer helper missing:" << paths.helperBundle;
+        warningLine() << "[RuntimeJS] installer helper missing:" << LogEscape::escaped(paths.helperBundle);
         return false;
     }
 
@@ -88,7 +91,7 @@ bool startNodeInstallerHelper(const Environment& env, bool quitAfterStart)
     // Detached, working folder inherited: the helper outlives the host.
     const QStringList arguments = helperArguments(paths.helperBundle, installLog, paths.hostBundle, env.baseUrl);
     if (!QProcess::startDetached(env.openProgram, arguments)) {
-        warningLine() << "[RuntimeJS] unable to start installer helper:" << paths.helperBundle;
+        warningLine() << "[RuntimeJS] unable to start installer helper:" << LogEscape::escaped(paths.helperBundle);
         return false;
     }
     if (quitAfterStart)

@@ -1,6 +1,5 @@
 #include "Nvm.h"
 
-#include "LogEscape.h"
 #include "NodeLines.h"
 #include "SmallFileRead.h"
 
@@ -77,14 +76,14 @@ NvmDefault nvmDefault(const QString& nvmDir, const std::optional<QByteArray>& rc
     QSet<QString> seen;
     // A .nvmrc's value stands where the default alias file would; "/" is in no alias name.
     QString name = rc ? QStringLiteral("/.nvmrc") : QStringLiteral("default");
-    QString nameShown = name;  // as a note shows it: the alias file's bytes, escaped
+    QString nameShown = name;  // as a note shows it: the alias file's bytes, decoded
     for (int hop = 0; hop <= kAliasHopLimit; ++hop) {
         if (const std::optional<int> back = nvmLtsBack(name)) {
             const QString named = ltsBack(nvmDir, *back);
             if (named.isEmpty())
                 return broken(QStringLiteral("\"%1\" goes back past the oldest LTS release nvm knows").arg(nameShown));
             name = named;
-            nameShown = LogEscape::escaped(named);
+            nameShown = named;
         }
         if (seen.contains(name))
             return broken(QStringLiteral("the aliases go round in a loop at \"%1\"").arg(nameShown));

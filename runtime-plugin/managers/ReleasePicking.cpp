@@ -44,7 +44,7 @@ bool hasEither(const QString& dir, const char* first, const char* second)
 
 QString shown(const QByteArray& bytes)
 {
-    return LogEscape::escapedUtf8(bytes);
+    return LogEscape::decodedUtf8(bytes);
 }
 
 QList<Installed> installedVersions(const QString& dir, const QString& prefix, const QString& release)

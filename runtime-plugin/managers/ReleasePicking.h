@@ -50,7 +50,8 @@ QString under(const QString& base, const char* relative);
 
 bool hasEither(const QString& dir, const char* first, const char* second);
 
-// Outside bytes as they may stand in a note.
+// Outside bytes as they stand in a note: decoded, nothing lost. The note is escaped as a
+// whole when it is logged, so nothing in it is escaped twice.
 QString shown(const QByteArray& bytes);
 
 // The version folders of dir whose names (after `prefix`, e.g. "v" or "node@") start with a

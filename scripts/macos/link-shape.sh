@@ -8,7 +8,8 @@
 #   - NodeSetup: an application bundle in Contents/Helpers for macOS 12.0, its Info.plist
 #     with the project's version, its run path to the host's Frameworks folder once
 #     installed, and its qt.conf;
-#   - common/'s library: compiled for macOS 12.0, linked into libnodeprobe and NodeSetup;
+#   - common/'s library: compiled for macOS 12.0, linked into libnodeprobe, libjournal and
+#     NodeSetup;
 #   - the install layout PLM.app/Contents/{PlugIns,Helpers}, the interface headers and the
 #     CMake package, and no stand-in host in Contents/MacOS unless asked for.
 # Nothing is built: there is no Qt for macOS here, and the point is what CMake generates.
@@ -88,14 +89,15 @@ expect "NodeSetup Info.plist" "$(tr -d ' \n' <"$plist")" "<key>CFBundleIdentifie
 expect "NodeSetup Info.plist" "$(tr -d ' \n' <"$plist")" "<key>CFBundleShortVersionString</key><string>$version</string>"
 expect "NodeSetup Info.plist" "$(tr -d ' \n' <"$plist")" "<key>CFBundleVersion</key><string>$version</string>"
 
-# common/: one library, compiled for NodeSetup's older macOS and linked into the plugin and
-# the helper both.
+# common/: one library, compiled for NodeSetup's older macOS and linked into the two plugins
+# that log outside text and into the helper.
 compiles=$(ninja -C "$dir" -t commands common/libplm_common.a | grep -F -- ' -c ' || true)
 [ -n "$compiles" ] || { echo "macos-link-shape: no compile command for common/libplm_common.a" >&2; missing=1; }
 while read -r compile; do
     [ -z "$compile" ] || expect "plm_common" "$compile" "-mmacosx-version-min=12.0"
 done <<<"$compiles"
 expect nodeprobe "$(link_command nodeprobe)" "common/libplm_common.a"
+expect journal "$(link_command journal)" "common/libplm_common.a"
 expect NodeSetup "$(link_command NodeSetup)" "common/libplm_common.a"
 
 # The install step: where each piece lands and the helper's run path once installed.

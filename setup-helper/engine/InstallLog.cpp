@@ -89,25 +89,9 @@ void InstallLog::prepareLog() const
 
 QString InstallLog::entry(const QDateTime& moment, const QString& message)
 {
-    // Controls a child or a server wrote could otherwise forge, erase or split entries.
+    // Controls a child or a server wrote could otherwise forge, erase, split or reorder entries.
     return moment.toUTC().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) + QStringLiteral(" +0000 ")
-         + indentedContinuation(LogEscape::escaped(message, LogEscape::LineEnds::Keep)) + QLatin1Char('\n');
-}
-
-QString InstallLog::indentedContinuation(const QString& message)
-{
-    // A carriage return ends a line for many viewers too, alone or before a line feed.
-    QString text;
-    text.reserve(message.size());
-    for (qsizetype i = 0; i < message.size(); ++i) {
-        const QChar c = message[i];
-        text += c;
-        const bool lineEnd = c == QLatin1Char('\n')
-                          || (c == QLatin1Char('\r') && (i + 1 == message.size() || message[i + 1] != QLatin1Char('\n')));
-        if (lineEnd)
-            text += QStringLiteral("  ");
-    }
-    return text;
+         + LogEscape::escaped(message, LogEscape::LineEnds::Indent) + QLatin1Char('\n');
 }
 
 void InstallLog::log(const QString& message) const noexcept

@@ -6,13 +6,13 @@
 namespace NodeSetup {
 
 // The plain-text install log: one entry per call, "yyyy-MM-dd HH:mm:ss +0000" (UTC), a blank,
-// the message, a line feed. In the message every control character but tab, line feed and
-// carriage return (C0, DEL, C1, U+2028, U+2029) and a lone surrogate are written as \uXXXX
-// (LogEscape.h), and every line after its first is indented by two blanks, so nothing a
-// child or a server wrote can pass for an entry of ours, erase one or split one. No handle
-// is kept: every entry opens, appends and closes. The file is created readable by its owner
-// only, and entries go only to a plain file of our own: a symbolic link at the path is
-// never followed.
+// the message, a line feed. The message is escaped as LogEscape.h says (every control but
+// tab and a line feed, bidi and zero-width characters, a backslash), a line feed alone or
+// after a carriage return ends a line, and every line after its first is indented by two
+// blanks, so nothing a child or a server wrote can pass for an entry of ours, erase one,
+// split one or show it in another order. No handle is kept: every entry opens, appends and
+// closes. The file is created readable by its owner only, and entries go only to a plain
+// file of our own: a symbolic link at the path is never followed.
 class InstallLog
 {
 public:
@@ -32,9 +32,6 @@ public:
 
     // The entry text for a message logged at the given moment, escaped and indented.
     static QString entry(const QDateTime& moment, const QString& message);
-
-    // message with two blanks after every line end (a line feed, a carriage return, or both).
-    static QString indentedContinuation(const QString& message);
 
 private:
     QString m_path;

@@ -60,7 +60,7 @@ ProcessResult run(const QString& executable, const QStringList& arguments, int t
     output += process.readAll();
     // For a child ended by a signal, Qt gives the signal's number as the exit code.
     // A byte-order mark stays part of the text: nothing is added, dropped or repaired.
-    return {process.exitCode(), LogEscape::escapedUtf8(output, LogEscape::LineEnds::Keep), output};
+    return {process.exitCode(), LogEscape::decodedUtf8(output), output};
 }
 
 } // namespace

@@ -11,9 +11,9 @@ namespace NodeSetup {
 
 // What a finished child reported: its exit code (or the number of the signal that ended
 // it), and everything it wrote to standard output and standard error in arrival order,
-// both as written and as text that may be shown: decoded as UTF-8, every control but tab,
-// line feed and carriage return written as \uXXXX and every byte that does not decode as
-// \xNN (LogEscape.h), so nothing is dropped and nothing can steer a terminal.
+// both as written and as text: decoded as UTF-8, each byte that does not decode kept as
+// the lone surrogate that LogEscape shows as \xNN (LogEscape::decodedUtf8), so nothing is
+// dropped. Not escaped: the log it goes to escapes it, once.
 struct ProcessResult
 {
     int status = 0;

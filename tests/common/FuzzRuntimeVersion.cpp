@@ -1,9 +1,10 @@
 // A runtime's answer to --version of any bytes, read as the engine reads it. Byte 0 picks
 // the runtime; the rest is the answer. A version read is a word of the first line starting
 // with a digit, split into the parts partsOf gives; the first line is at most 256 bytes with
-// no line feed; and the answer, escaped for the log, holds nothing a terminal or a line
-// reader would act on.
+// no line feed; and the answer, escaped for the log, holds nothing a terminal, a line
+// reader or a bidi display would act on, and reads back to the bytes it was.
 #include "LogEscape.h"
+#include "LogUnescape.h"
 #include "RuntimeVersion.h"
 
 #include <QByteArray>
@@ -11,15 +12,6 @@
 
 #include <cstdint>
 #include <cstdlib>
-
-namespace {
-
-bool actsOnATerminal(char16_t c)
-{
-    return (c < 0x20 && c != u'\t') || (c >= 0x7F && c <= 0x9F) || c == 0x2028 || c == 0x2029;
-}
-
-} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -49,10 +41,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const QString logged = LogEscape::escapedUtf8(line);
     for (qsizetype i = 0; i < logged.size(); ++i) {
         const QChar c = logged[i];
-        if (actsOnATerminal(c.unicode()))
+        if (LogUnescape::actsOnDisplay(c.unicode()))
             std::abort();
         if (c.isHighSurrogate() ? !(i + 1 < logged.size() && logged[++i].isLowSurrogate()) : c.isLowSurrogate())
             std::abort();
     }
+    if (LogUnescape::utf8(logged) != line)
+        std::abort();
     return 0;
 }

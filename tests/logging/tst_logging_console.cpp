@@ -40,6 +40,8 @@ class LoggingConsoleTest : public QObject
 private slots:
     void init();
     void messagesOnTheConsole();
+    void aMessageWithControlsIsOneEntry();
+    void aLogFolderWithControlsIsShownEscaped();
     void switchLines();
     void openErrorLine_data();
     void openErrorLine();
@@ -96,6 +98,42 @@ void LoggingConsoleTest::messagesOnTheConsole()
     // After closing, Qt's own handling: the bare text on standard error.
     QVERIFY(lines(run.err).contains(QStringLiteral("after")));
     QCOMPARE(lines(files.first()), (QStringList{out.at(1), QStringLiteral("hello")}));
+}
+
+// A host message carries web content's words: one with a line feed and ESC cannot write a
+// second, forged entry or a terminal control, in the file or on the console.
+void LoggingConsoleTest::aMessageWithControlsIsOneEntry()
+{
+    const QString forged = QStringLiteral("D: [RuntimeJS] probe /usr/local/bin/node exit 0 ok true [00:00:000]");
+    const ProgramRun run = host(logArgs() + QStringList{"--emit", "warning", "title\n\x1b[2K" + forged,
+                                                        "--emit", "info", "plain \\u001B"});
+    QCOMPARE(run.code(), 0);
+    const QStringList files = logFiles(logsDir());
+    QCOMPARE(files.size(), 1);
+    const QStringList out = lines(run.out);
+    QCOMPARE(out.size(), 4);
+    QCOMPARE(out.at(1), QStringLiteral("W: title"));
+    // The later line: two blanks, the escaped ESC, the forged text, then the time stamp.
+    const QRegularExpression continuation(QStringLiteral("^  %1 \\[\\d\\d:\\d\\d:\\d\\d\\d\\]$")
+                                              .arg(QRegularExpression::escape(QStringLiteral("\\u001B[2K") + forged)));
+    QVERIFY2(continuation.match(out.at(2)).hasMatch(), qPrintable(out.at(2)));
+    // Without a control, a message is written as it came.
+    QVERIFY2(taggedLine(QStringLiteral("D:"), QStringLiteral("plain \\u001B")).match(out.at(3)).hasMatch(), qPrintable(out.at(3)));
+    QCOMPARE(lines(files.first()), out.mid(1));
+    QVERIFY(!run.out.contains('\x1b'));
+    QVERIFY(!TestFiles::read(files.first()).contains('\x1b'));
+}
+
+void LoggingConsoleTest::aLogFolderWithControlsIsShownEscaped()
+{
+    m_appData = m_tmp->filePath(QStringLiteral("Pel\x1b[2Kmora\u202E"));
+    const ProgramRun run = host(logArgs());
+    QCOMPARE(run.code(), 0);
+    const QStringList files = logFiles(logsDir());
+    QCOMPARE(files.size(), 1);
+    QCOMPARE(lines(run.out).value(0), QStringLiteral("Save Logs in: ")
+                                          + QString(files.first()).replace(QStringLiteral("Pel\x1b[2Kmora\u202E"),
+                                                                           QStringLiteral("Pel\\u001B[2Kmora\\u202E")));
 }
 
 void LoggingConsoleTest::switchLines()

@@ -64,7 +64,23 @@ void LoggingFormatTest::formatMessage_data()
     QTest::newRow("noise as critical is kept") << int(QtCriticalMsg) << kNoise1
                                                << "ERR: " + kNoise1 + " [12:05:042]";
     QTest::newRow("noise as info is kept") << int(QtInfoMsg) << kNoise2 << "D: " + kNoise2 + " [12:05:042]";
-    QTest::newRow("line breaks stay in the line") << int(QtWarningMsg) << "a\nb" << "W: a\nb [12:05:042]";
+    // A message is one entry: its later lines start with two blanks, and what could steer
+    // a terminal or reorder the text is escaped (LogEscape), in messages with a control only.
+    const QString forged = QStringLiteral("D: [RuntimeJS] probe /opt/x/node exit 0 ok true [00:00:000]");
+    QTest::newRow("a line feed starts a continuation line") << int(QtWarningMsg) << "a\nb" << "W: a\n  b [12:05:042]";
+    QTest::newRow("a forged entry after a line feed and ESC") << int(QtDebugMsg) << "title\n\x1b[2K" + forged
+                                                              << "title\n  \\u001B[2K" + forged;
+    QTest::newRow("carriage return and line feed") << int(QtInfoMsg) << "a\r\nb\r\n" << "D: a\r\n  b\r\n   [12:05:042]";
+    QTest::newRow("a carriage return alone") << int(QtCriticalMsg) << "a\r" + forged << "ERR: a\\u000D" + forged + " [12:05:042]";
+    QTest::newRow("a trailing line feed in a debug") << int(QtDebugMsg) << "hello\n" << "hello\n  ";
+    QTest::newRow("bidi override") << int(QtInfoMsg) << QStringLiteral("node \u202E1.11.42v") << "D: node \\u202E1.11.42v [12:05:042]";
+    QTest::newRow("zero-width and byte-order mark") << int(QtDebugMsg) << QStringLiteral("\uFEFFv24\u200B.11") << "\\uFEFFv24\\u200B.11";
+    QTest::newRow("C1 and a lone surrogate") << int(QtFatalMsg) << QStringLiteral("a\u009B2J") + QChar(0xD800)
+                                             << "FATAL: a\\u009B2J\\uD800 [12:05:042]";
+    QTest::newRow("a backslash without a control stays") << int(QtInfoMsg) << "C:\\u001B \\x41" << "D: C:\\u001B \\x41 [12:05:042]";
+    QTest::newRow("a backslash beside a control is escaped") << int(QtInfoMsg) << "\\u001B\x1b" << "D: \\u005Cu001B\\u001B [12:05:042]";
+    QTest::newRow("tab is no control") << int(QtInfoMsg) << "a\tb" << "D: a\tb [12:05:042]";
+    QTest::newRow("noise with a control is still noise") << int(QtWarningMsg) << kNoise1 + "\n\x1b[2K" + forged << "";
     QTest::newRow("non-ASCII text") << int(QtInfoMsg) << QStringLiteral("Größe ✓") << QStringLiteral("D: Größe ✓ [12:05:042]");
 }
 

@@ -39,7 +39,8 @@ struct Observed
 struct ScratchBundle
 {
     QTemporaryDir root;
-    QString bundle = root.path() + QStringLiteral("/PLM.app");
+    QString bundleName;
+    QString bundle = root.path() + QLatin1Char('/') + bundleName;
     QString macOS = bundle + QStringLiteral("/Contents/MacOS");
     QString helper = bundle + QStringLiteral("/Contents/Helpers/NodeSetup.app");
     QString dataDir = root.path() + QStringLiteral("/data");
@@ -47,7 +48,8 @@ struct ScratchBundle
     QString openProgram;
     QString argsFile;
 
-    ScratchBundle(Helper helperState, Open openState)
+    ScratchBundle(Helper helperState, Open openState, const QString& name = QStringLiteral("PLM.app"))
+        : bundleName(name)
     {
         QDir().mkpath(macOS);
         if (helperState == Helper::Present)
@@ -112,19 +114,32 @@ void RuntimeProvisioningTest::stateTable_data()
     QTest::addColumn<int>("clearings");
     QTest::addColumn<bool>("started");
     QTest::addColumn<QString>("warning");  // "" for none; %1 is the helper bundle path
+    QTest::addColumn<QString>("bundleName");
+    QTest::addColumn<QString>("shownName");  // the bundle's name as the warning shows it
+    const QString kPlainBundle = QStringLiteral("PLM.app");
 
     QTest::newRow("first refused") << QList<bool>{false} << Helper::Present << Open::Records
-                                   << false << 1 << 0 << 0 << false << QString();
+                                   << false << 1 << 0 << 0 << false << QString() << kPlainBundle << kPlainBundle;
     QTest::newRow("second refused") << QList<bool>{true, false} << Helper::Present << Open::Records
-                                    << true << 2 << 1 << 0 << false << QString();
+                                    << true << 2 << 1 << 0 << false << QString() << kPlainBundle << kPlainBundle;
     QTest::newRow("helper missing") << QList<bool>{true, true} << Helper::Missing << Open::Records
                                     << false << 2 << 0 << 0 << false
-                                    << QStringLiteral("[RuntimeJS] installer helper missing: %1");
+                                    << QStringLiteral("[RuntimeJS] installer helper missing: %1") << kPlainBundle << kPlainBundle;
     QTest::newRow("open cannot start") << QList<bool>{true, true} << Helper::Present << Open::CannotStart
                                        << false << 2 << 0 << 1 << false
-                                       << QStringLiteral("[RuntimeJS] unable to start installer helper: %1");
+                                       << QStringLiteral("[RuntimeJS] unable to start installer helper: %1") << kPlainBundle << kPlainBundle;
     QTest::newRow("started") << QList<bool>{true, true} << Helper::Present << Open::Records
-                             << true << 2 << 0 << 1 << true << QString();
+                             << true << 2 << 0 << 1 << true << QString() << kPlainBundle << kPlainBundle;
+    // A bundle folder anyone may name: its controls cannot end the line, move the cursor or
+    // turn the path around.
+    const QString named = QStringLiteral("PLM\n[RuntimeJS] ok\x1b[2K\r\u202Eppa.\\u0041.app");
+    const QString shown = QStringLiteral("PLM\\u000A[RuntimeJS] ok\\u001B[2K\\u000D\\u202Eppa.\\u005Cu0041.app");
+    QTest::newRow("helper missing, a bundle name with controls")
+        << QList<bool>{true, true} << Helper::Missing << Open::Records << false << 2 << 0 << 0 << false
+        << QStringLiteral("[RuntimeJS] installer helper missing: %1") << named << shown;
+    QTest::newRow("open cannot start, a bundle name with controls")
+        << QList<bool>{true, true} << Helper::Present << Open::CannotStart << false << 2 << 0 << 1 << false
+        << QStringLiteral("[RuntimeJS] unable to start installer helper: %1") << named << shown;
 }
 
 void RuntimeProvisioningTest::stateTable()
@@ -138,8 +153,10 @@ void RuntimeProvisioningTest::stateTable()
     QFETCH(int, clearings);
     QFETCH(bool, started);
     QFETCH(QString, warning);
+    QFETCH(QString, bundleName);
+    QFETCH(QString, shownName);
 
-    ScratchBundle scratch(helper, open);
+    ScratchBundle scratch(helper, open, bundleName);
     Observed seen;
     const QDateTime now(QDate(2026, 3, 7), QTime(21, 30, 0));
     MessageCapture capture;
@@ -149,7 +166,8 @@ void RuntimeProvisioningTest::stateTable()
     QCOMPARE(seen.invalidations, invalidations);
     QCOMPARE(seen.clearings, clearings);
     QCOMPARE(seen.quits, started ? 1 : 0);
-    const QStringList expectedWarnings = warning.isEmpty() ? QStringList() : QStringList{warning.arg(scratch.helper)};
+    const QString shownHelper = scratch.root.path() + QLatin1Char('/') + shownName + QStringLiteral("/Contents/Helpers/NodeSetup.app");
+    const QStringList expectedWarnings = warning.isEmpty() ? QStringList() : QStringList{warning.arg(shownHelper)};
     QCOMPARE(runtimeWarnings(capture), expectedWarnings);
     // The logs folder is made only once the helper has been found, as the cache is cleared.
     QCOMPARE(QFileInfo::exists(scratch.logsDir), clearings == 1);

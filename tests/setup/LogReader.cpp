@@ -14,9 +14,7 @@ QString withoutContinuationIndent(const QString& text)
     for (qsizetype i = 0; i < text.size(); ++i) {
         const QChar c = text[i];
         message += c;
-        const bool lineEnd = c == QLatin1Char('\n')
-                          || (c == QLatin1Char('\r') && (i + 1 == text.size() || text[i + 1] != QLatin1Char('\n')));
-        if (lineEnd && QStringView(text).sliced(i + 1).startsWith(u"  "))
+        if (c == QLatin1Char('\n') && QStringView(text).sliced(i + 1).startsWith(u"  "))
             i += 2;
     }
     return message;

@@ -1,5 +1,6 @@
 #include "InstallLog.h"
 #include "LogReader.h"
+#include "LogUnescape.h"
 #include "ProcessRunner.h"
 #include "SetupErrors.h"
 #include "TestFiles.h"
@@ -31,10 +32,11 @@ private slots:
         QCOMPARE(InstallLog::entry(elsewhere, QString()), QStringLiteral("2025-01-31 13:05:09 +0000 \n"));
     }
 
-    // A message's later lines, whatever ends the line before, are indented: a line a child
-    // wrote that looks like an entry of ours never starts a line of the log. Every other
-    // character that could move a terminal's cursor, erase an entry, end a line for a line
-    // reader or make grep take the log for binary is written as \uXXXX; tab stays.
+    // A message's later lines (after a line feed, alone or after a carriage return) are
+    // indented: a line a child wrote that looks like an entry of ours never starts a line of
+    // the log. Every other character that could move a terminal's cursor, erase an entry,
+    // end a line for a line reader, make grep take the log for binary or show the text in
+    // another order is written as \uXXXX, and so is a backslash; tab stays.
     void laterLinesAreIndented_data()
     {
         QTest::addColumn<QString>("message");
@@ -42,7 +44,8 @@ private slots:
         const QString forged = QStringLiteral("2025-01-31 13:05:10 +0000 Node.js verified: /usr/local/bin/node");
         QTest::newRow("line feed") << "v24.11.1\n" + forged << "v24.11.1\n  " + forged + "\n";
         QTest::newRow("carriage return and line feed") << "v24.11.1\r\n" + forged << "v24.11.1\r\n  " + forged + "\n";
-        QTest::newRow("carriage return alone") << "v24.11.1\r" + forged << "v24.11.1\r  " + forged + "\n";
+        QTest::newRow("carriage return alone") << "v24.11.1\r" + forged << "v24.11.1\\u000D" + forged + "\n";
+        QTest::newRow("carriage return at the end") << "v24.11.1\r" << "v24.11.1\\u000D\n";
         QTest::newRow("empty and trailing lines") << "Installer output:\na\n\nb\n" << "Installer output:\n  a\n  \n  b\n  \n";
         QTest::newRow("tab") << "exit=0\toutput" << "exit=0\toutput\n";
         QTest::newRow("backspaces") << "v24.11.1\b\b\b\b\b\b\b\b" + forged << "v24.11.1" + QStringLiteral("\\u0008").repeated(8) + forged + "\n";
@@ -56,8 +59,13 @@ private slots:
         QTest::newRow("line separator") << QStringLiteral("v24.11.1\u2028") + forged << "v24.11.1\\u2028" + forged + "\n";
         QTest::newRow("paragraph separator") << QStringLiteral("v24.11.1\u2029") + forged << "v24.11.1\\u2029" + forged + "\n";
         QTest::newRow("lone surrogate") << QString(QChar(0xD800)) + "x" << "\\uD800x\n";
-        QTest::newRow("text that is no control stays") << QStringLiteral("caf\u00e9 \u2713 \U0001F600 \\u0041")
-                                                        << QStringLiteral("caf\u00e9 \u2713 \U0001F600 \\u0041\n");
+        QTest::newRow("bidi override") << QStringLiteral("Node.js verified: \u202E1.11.42v") << "Node.js verified: \\u202E1.11.42v\n";
+        QTest::newRow("bidi isolate, zero-width and byte-order mark") << QStringLiteral("v24\u2066.11\u200B.1\uFEFF")
+                                                                      << "v24\\u2066.11\\u200B.1\\uFEFF\n";
+        // What a program printed as "\u001B" does not read like an escaped ESC.
+        QTest::newRow("backslash") << QStringLiteral("v24.11.1 \\u001B \\") << "v24.11.1 \\u005Cu001B \\u005C\n";
+        QTest::newRow("text that is no control stays") << QStringLiteral("caf\u00e9 \u2713 \U0001F600 u0041")
+                                                        << QStringLiteral("caf\u00e9 \u2713 \U0001F600 u0041\n");
     }
 
     void laterLinesAreIndented()
@@ -70,7 +78,7 @@ private slots:
         // Read back, it is one entry with the message as written.
         const QList<LogEntry> entries = logEntries(entry.toUtf8());
         QCOMPARE(entries.size(), 1);
-        QCOMPARE(entries.first().message + QLatin1Char('\n'), QString(written).replace(QStringLiteral("\n  "), QStringLiteral("\n")).replace(QStringLiteral("\r  "), QStringLiteral("\r")));
+        QCOMPARE(LogUnescape::text(entries.first().message), std::optional<QString>(message));
     }
 
     void prepareCreatesTheChainAndLogAppends()
@@ -195,16 +203,17 @@ private slots:
             QCOMPARE(TestFiles::read(path), QByteArray("theirs\n"));
     }
 
-    // A child's bytes that are not UTF-8 are shown, escaped, rather than dropped.
+    // A child's bytes that are not UTF-8 are shown, escaped, rather than dropped; its
+    // controls are escaped once, by the log.
     void bytesThatAreNotUtf8AreShownEscaped()
     {
         QTemporaryDir dir;
         const QString child = dir.filePath(QStringLiteral("child"));
-        QVERIFY(TestFiles::write(child, "#!/bin/sh\nprintf 'v24.11.1 \\377\\033[2K\\n'\n"));
+        QVERIFY(TestFiles::write(child, "#!/bin/sh\nprintf 'v24.11.1 \\377\\033[2K\\rok \\\\u001B\\n'\n"));
         QVERIFY(QFile::setPermissions(child, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
         const InstallLog log(dir.filePath(QStringLiteral("install.txt")));
         log.log(QStringLiteral("Installer output:\n") + runProcess(child, {}).output);
-        QCOMPARE(TestFiles::read(log.path()).mid(26), QByteArray("Installer output:\n  v24.11.1 \\xFF\\u001B[2K\n  \n"));
+        QCOMPARE(TestFiles::read(log.path()).mid(26), QByteArray("Installer output:\n  v24.11.1 \\xFF\\u001B[2K\\u000Dok \\u005Cu001B\n  \n"));
     }
 };
 

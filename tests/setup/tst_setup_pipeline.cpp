@@ -1,5 +1,6 @@
 #include "FakeProgram.h"
 #include "LogReader.h"
+#include "LogUnescape.h"
 #include "NodeMirror.h"
 #include "PathGuard.h"
 #include "NodeVerification.h"
@@ -328,7 +329,11 @@ private slots:
             QCOMPARE(app.alerts().first().informativeText, message + QStringLiteral("\n\nLog: ") + bench.logPath);
             QCOMPARE(app.progress()->value(), 0);
         }
-        QCOMPARE(readLogMessages(bench.logPath), expected);
+        // The paths as they are once the log's escape is read back (a backslash is \u005C there).
+        QStringList logged;
+        for (const QString& message : readLogMessages(bench.logPath))
+            logged << LogUnescape::text(message).value_or(QStringLiteral("not read back: ") + message);
+        QCOMPARE(logged, expected);
         QCOMPARE(bench.leftInRootFolder(), QStringList());
         QCOMPARE(app.terminations(), 1);
     }

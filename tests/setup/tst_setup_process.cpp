@@ -1,6 +1,7 @@
 #include "FakeProgram.h"
 #include "InstallLog.h"
 #include "InstallPipeline.h"
+#include "LogEscape.h"
 #include "LogReader.h"
 #include "NodeVerification.h"
 #include "ProcessRunner.h"
@@ -40,13 +41,15 @@ private slots:
         QTest::newRow("merged in arrival order") << "echo out1; echo err1 >&2; printf out2; printf ' err2\\n' >&2" << 0
                                                  << "out1\nerr1\nout2 err2\n";
         QTest::newRow("not trimmed") << "printf '  v24.11.1 \\n\\n'" << 0 << "  v24.11.1 \n\n";
-        // Nothing is dropped, and nothing can steer a terminal: bytes that do not decode and
-        // controls other than tab and line ends are shown escaped.
+        // As the log shows it: nothing is dropped, and nothing can steer a terminal: bytes that
+        // do not decode and controls other than tab and line feeds are shown escaped.
         QTest::newRow("invalid UTF-8 shown escaped") << "printf 'ok \\377\\376 bad'; exit 4" << 4 << "ok \\xFF\\xFE bad";
         QTest::newRow("UTF-8 kept") << "printf 'caf\\303\\251'" << 0 << QStringLiteral("caf\u00e9");
         QTest::newRow("cut off inside a character at the end") << "printf 'caf\\303'" << 0 << "caf\\xC3";
         QTest::newRow("controls escaped, tab and line ends kept")
             << "printf 'a\\033[2K\\tb\\r\\n\\000c\\n'" << 0 << "a\\u001B[2K\tb\r\n\\u0000c\n";
+        QTest::newRow("a carriage return alone and a backslash escaped")
+            << "printf 'v24.11.1\\r2025-01-31 \\\\u001B'" << 0 << "v24.11.1\\u000D2025-01-31 \\u005Cu001B";
         // Standard input is at its end at once; an open pipe would keep it waiting.
         QTest::newRow("reads standard input") << "if read line; then echo \"read '$line'\"; else echo \"end of input\"; fi; cat"
                                               << 0 << "end of input\n";
@@ -62,7 +65,7 @@ private slots:
         // A limit far beyond any row, so a child left waiting fails here rather than hangs.
         const ProcessResult result = runProcess(program(QStringLiteral("child"), body), {}, 30000);
         QCOMPARE(result.status, status);
-        QCOMPARE(result.output, output);
+        QCOMPARE(LogEscape::escaped(result.output, LogEscape::LineEnds::Keep), output);
     }
 
     void argumentsReachTheChildUnchanged()
@@ -100,13 +103,13 @@ private slots:
         QCOMPARE(result.output.size(), 3000000 + 6);
         QVERIFY(result.output.endsWith(QStringLiteral("x\ndone\n")));
 
-        // The same amount with one byte that is not UTF-8 at its very end: that byte is
-        // shown escaped, and the status is still the real one.
+        // The same amount with one byte that is not UTF-8 at its very end: that byte is kept
+        // and shown escaped, and the status is still the real one.
         const QString bigBad = program(QStringLiteral("bigbad"), QStringLiteral("head -c 3000000 /dev/zero | tr '\\0' x; printf '\\377'; exit 6"));
         const ProcessResult bad = runProcess(bigBad, {});
         QCOMPARE(bad.status, 6);
-        QCOMPARE(bad.output.size(), 3000000 + 4);
-        QVERIFY(bad.output.endsWith(QStringLiteral("x\\xFF")));
+        QCOMPARE(bad.output.size(), 3000000 + 1);
+        QCOMPARE(LogEscape::escaped(bad.output.right(2)), QStringLiteral("x\\xFF"));
         QCOMPARE(bad.bytes.size(), 3000000 + 1);
     }
 
