@@ -930,7 +930,7 @@ void RuntimeSearchTest::versionManagers_data()
     QTest::newRow("mise: a configuration that is no TOML gives the newest inside")
         << miseReleases + "printf '[tools\\nnode = \"22\"\\n' > " + miseConfig << none << miseRelease("25.2.1")
         << QStringList{miseRelease("25.2.1")}
-        << QStringList{"[RuntimeJS] mise: %1/" + miseConfig + " is no TOML (Error while parsing table header: expected ']', saw '\\n' at line 1, column 7)" + taking("25.2.1")};
+        << QStringList{"[RuntimeJS] mise: %1/" + miseConfig + " is no TOML (Error while parsing table header: expected ']', saw '\\u005Cn' at line 1, column 7)" + taking("25.2.1")};
     QTest::newRow("mise: letters beyond ASCII in comments and strings are read as TOML reads them")
         << miseReleases + "printf '# r\\303\\251glages de Jos\\303\\251\\n[env]\\nNOM = \"\\343\\200\\201\\357\\273\\230\"\\n[tools]\\nnode = \"24\"\\n' > "
                + miseConfig
