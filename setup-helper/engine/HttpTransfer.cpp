@@ -95,7 +95,14 @@ public:
         // Over HTTP/1.1 Qt stops reading from the socket at the limit.
         request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
         m_reply.reset(m_manager.get(request));
-        // At once, since Qt's reading thread holds whatever comes until it learns the limit.
+        // At once: Qt's reading thread learns the limit from an event that can only be queued
+        // after get() has queued the request's start, and reads without it until then. Over a
+        // new HTTPS connection, as every first request here has, it waits for this thread
+        // after the handshake, before it sends the request, so the limit is always there
+        // first (a 100 ms pause here: 4.4 MiB). Over plain HTTP
+        // nothing waits: a pause of 2 ms here lets a fast server's body in first, and Qt's
+        // read loop does not look at its events again while data keeps coming, so from
+        // 127.0.0.1 it took all 160 MiB. Qt has no way to hand the limit over earlier.
         m_reply->setReadBufferSize(readBufferBytes);
         // Qt follows a redirect with a new request whose reading side starts without the
         // limit, and sets that request up in an event it queues before telling us. Queued
