@@ -52,6 +52,11 @@ for dir in usr/local opt; do
 done
 export STANDIN="$T/standin-node" OTHERS="$T/others-node"
 as() { who=$1; shift; setpriv --reuid="$who" --regid="$who" --clear-groups "$@"; }
+# Under a sanitizer ann's programs keep its settings (the leak suppressions among them), but
+# report on standard error: ann cannot write into root's report folder, and a report there
+# fails the row anyway.
+withoutLogPath() { printf '%s' "${1-}" | tr ':' '\n' | grep -v '^log_path=' | paste -sd: - || true; }
+ASAN=$(withoutLogPath "${ASAN_OPTIONS-}") LSAN=$(withoutLogPath "${LSAN_OPTIONS-}") UBSAN=$(withoutLogPath "${UBSAN_OPTIONS-}")
 sh -ec "$LAYOUT"
 swapper=
 # The swapper ends with this script, however it ends.
@@ -64,12 +69,12 @@ if [ -n "$SWAPPER" ]; then
 fi
 i=0
 while [ "$i" -lt "$RUNS" ]; do
-    as 501 env -i HOME="$T/ann/home" PATH="$T/empty" STARTER=host QT_QPA_PLATFORM=offscreen "$HOST" runtime \
+    as 501 env -i ASAN_OPTIONS="$ASAN" LSAN_OPTIONS="$LSAN" UBSAN_OPTIONS="$UBSAN" HOME="$T/ann/home" PATH="$T/empty" STARTER=host QT_QPA_PLATFORM=offscreen "$HOST" runtime \
         >> "$T/out/host.out" 2>> "$T/out/host.err"
     i=$((i + 1))
 done
 status=0
-as 501 env -i HOME="$T/ann/home" TMPDIR="$T/ann/tmp" PATH=/usr/bin:/bin STARTER=nodesetup /bin/sh "$@" \
+as 501 env -i ASAN_OPTIONS="$ASAN" LSAN_OPTIONS="$LSAN" UBSAN_OPTIONS="$UBSAN" HOME="$T/ann/home" TMPDIR="$T/ann/tmp" PATH=/usr/bin:/bin STARTER=nodesetup /bin/sh "$@" \
     > "$T/out/nodesetup.out" 2>&1 || status=$?
 exit "$status"
 )SH";
