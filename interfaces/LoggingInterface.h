@@ -19,13 +19,16 @@ public:
     virtual void install() = 0;
     // Call early: prepares <appDataPath>/logs (the Documents link, 14-day retention), reads
     // the switch from <appDataPath>/<settingsFileName> and, when it is on, starts capturing.
+    // An empty or relative appDataPath, or a settings name that is empty, ".", ".." or has a
+    // "/", is refused with the error line before anything is made.
     virtual void install(const QString& appDataPath, const QString& settingsFileName) = 0;
     // Stores the switch and starts or stops capturing.
     virtual void switchLogging(bool enable) = 0;
     // True unless the switch is off.
     virtual bool isEnabled() const = 0;
     // After install(path, name). First: the Documents link; second: the logs folder. Without
-    // the link: the logs folder and "".
+    // the link: the logs folder and "". Before an accepted install(path, name): the relative
+    // "logs" and "", which name no folder.
     virtual QPair<QString, QString> getPathForLogs() = 0;
 };
 

@@ -7,14 +7,15 @@
 // host calls through: never reorder, rename or change a signature without the host.
 // No virtual destructor on purpose: the host never deletes a plugin through the interface.
 // Called on the GUI thread (availableRuntime() also from one other thread, never two calls
-// at once). Trouble is reported as "[RuntimeJS]" messages.
+// at once nor one while ensureAvailable() runs). Trouble is reported as "[RuntimeJS]" messages.
 class RuntimeJSInterface
 {
 public:
     // Absolute path of a Node.js that answers --version, else "deno" or "bun", else "".
     // The first call (and the first after ensureAvailable() was answered Yes) runs the probes
-    // and blocks: at most 10 candidates, each 2 s to start and 5 s to answer, so up to 70 s.
-    // Later calls return the cached answer.
+    // and blocks: at most 10 candidates, each 7 s at most in all (2 s to start, the rest to
+    // answer, the kill and the reap included), so 70 s at the very worst. Later calls return
+    // the cached answer.
     virtual QString availableRuntime() = 0;
     // Asks the user in two modal boxes (nested event loops) and, after Yes twice, starts the
     // Node.js setup helper and then asks the application to quit, which a window that

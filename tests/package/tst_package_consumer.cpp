@@ -40,11 +40,13 @@ private slots:
     void installHoldsTheComponentsAndNoStandInHost();
     void consumerIsBuiltAgainstTheInstalledHeadersOnly();
     void consumerLoadsAndCallsEveryPlugin();
-    void missingComponentFailsFindPackage();
+    void findPackageFailureNamesItsReason_data();
+    void findPackageFailureNamesItsReason();
 
 private:
     bool install(const QString& prefix, const QStringList& components);
-    ProgramRun configureConsumer(const QString& prefix, const QString& buildDir);
+    ProgramRun configure(const QString& source, const QString& prefix, const QString& buildDir,
+                         const QStringList& definitions = {});
 
     // In the scratch home, outside this tree: nothing of the source tree is in reach.
     QTemporaryDir m_scratch;
@@ -66,10 +68,12 @@ bool PackageConsumerTest::install(const QString& prefix, const QStringList& comp
     return true;
 }
 
-ProgramRun PackageConsumerTest::configureConsumer(const QString& prefix, const QString& buildDir)
+ProgramRun PackageConsumerTest::configure(const QString& source, const QString& prefix, const QString& buildDir,
+                                          const QStringList& definitions)
 {
-    return cmake({"-S", m_source, "-B", buildDir, "-G", PLM_CMAKE_GENERATOR, "-C", PLM_CONSUMER_INITIAL_CACHE,
-                  "-DCMAKE_PREFIX_PATH=" + prefix},
+    return cmake(QStringList{"-S", source, "-B", buildDir, "-G", PLM_CMAKE_GENERATOR, "-C", PLM_CONSUMER_INITIAL_CACHE,
+                             "-DCMAKE_PREFIX_PATH=" + prefix}
+                     + definitions,
                  kConfigureTimeoutMs);
 }
 
@@ -86,7 +90,7 @@ void PackageConsumerTest::initTestCase()
         const QString from = QStringLiteral(PLM_TEST_FIXTURES "/consumer-host/") + QLatin1String(file);
         QVERIFY2(QFile::copy(from, m_source + QLatin1Char('/') + QLatin1String(file)), file);
     }
-    const ProgramRun configured = configureConsumer(m_prefix, m_build);
+    const ProgramRun configured = configure(m_source, m_prefix, m_build);
     QVERIFY2(configured.code() == 0, outputOf(configured).constData());
     const ProgramRun built = cmake({"--build", m_build}, kBuildTimeoutMs);
     QVERIFY2(built.code() == 0, outputOf(built).constData());
@@ -134,15 +138,42 @@ void PackageConsumerTest::consumerLoadsAndCallsEveryPlugin()
     QCOMPARE(TestFiles::lines(run.out), expected);
 }
 
-void PackageConsumerTest::missingComponentFailsFindPackage()
+void PackageConsumerTest::findPackageFailureNamesItsReason_data()
 {
-    const QString headersOnly = m_scratch.filePath(QStringLiteral("headers-only"));
-    QVERIFY(install(headersOnly, {"headers"}));
-    const ProgramRun run = configureConsumer(headersOnly, m_scratch.filePath(QStringLiteral("headers-only-build")));
+    QTest::addColumn<bool>("headersOnly");
+    QTest::addColumn<QString>("asked");
+    QTest::addColumn<QString>("optional");
+    QTest::addColumn<QString>("reason");  // <prefix> stands for the prefix installed into
+
+    QTest::newRow("a component not installed") << true << "plugins;helper" << ""
+                                                << "the component plugins is not installed: <prefix>/PLM.app/Contents/PlugIns/";
+    QTest::newRow("only the unknown one named") << false << "plugins;helpr;helper" << ""
+                                                << "unknown component asked for: helpr (there are headers, plugins, helper)";
+    QTest::newRow("an optional one missing is no reason") << true << "helpr" << "plugins"
+                                                          << "unknown component asked for: helpr (there";
+}
+
+void PackageConsumerTest::findPackageFailureNamesItsReason()
+{
+    QFETCH(bool, headersOnly);
+    QFETCH(QString, asked);
+    QFETCH(QString, optional);
+    QFETCH(QString, reason);
+    QString prefix = m_prefix;
+    if (headersOnly) {
+        prefix = m_scratch.filePath(QStringLiteral("headers-only"));
+        QVERIFY(install(prefix, {"headers"}));
+    }
+    const QString source = m_scratch.filePath(QStringLiteral("package-components"));
+    QVERIFY(QDir().mkpath(source));
+    QFile::remove(source + QStringLiteral("/CMakeLists.txt"));
+    QVERIFY(QFile::copy(QStringLiteral(PLM_TEST_FIXTURES "/package-components/CMakeLists.txt"),
+                        source + QStringLiteral("/CMakeLists.txt")));
+    const QString buildDir = m_scratch.filePath(QStringLiteral("package-components-build/") + QTest::currentDataTag());
+    const ProgramRun run = configure(source, prefix, buildDir, {"-DASKED=" + asked, "-DOPTIONAL=" + optional});
     QVERIFY(run.code() != 0);
     // CMake wraps the reason's lines at spaces.
-    QVERIFY2(run.errText().simplified().contains(QStringLiteral("the component plugins is not installed: ") + headersOnly
-                                    + QStringLiteral("/PLM.app/Contents/PlugIns/")),
+    QVERIFY2(run.errText().simplified().contains(QString(reason).replace(QStringLiteral("<prefix>"), prefix)),
              qPrintable(run.errText()));
 }
 
