@@ -187,7 +187,11 @@ namespace {
 Outcome runOnce(const QString& program, const QStringList& arguments, const Limits& limits, qsizetype lineLimit)
 {
     Outcome outcome;
-    const QDeadlineTimer whole(qMax<qint64>(0, qint64(limits.startTimeoutMs) + limits.finishTimeoutMs));
+    // A negative limit leaves no time for its part, like zero (qBound asserts on a range
+    // that ends below its start).
+    const qint64 startMs = qMax(0, limits.startTimeoutMs);
+    const qint64 finishMs = qMax(0, limits.finishTimeoutMs);
+    const QDeadlineTimer whole(startMs + finishMs);
 
     const QByteArray file = QFile::encodeName(program);
     std::vector<QByteArray> words{file};
@@ -215,7 +219,7 @@ Outcome runOnce(const QString& program, const QStringList& arguments, const Limi
     statusWrite.close();
 
     // Started: the exec closed the status pipe. Not started: the child wrote its errno.
-    const QDeadlineTimer startBy(qBound(qint64(0), whole.remainingTime(), qint64(limits.startTimeoutMs)));
+    const QDeadlineTimer startBy(qBound(qint64(0), whole.remainingTime(), startMs));
     bool started = false;
     for (bool answered = false; !answered;) {
         pollfd status{statusRead.get(), POLLIN, 0};
@@ -242,9 +246,9 @@ Outcome runOnce(const QString& program, const QStringList& arguments, const Limi
 
     // Running: read until it ends, within the run's share of the limit.
     ::fcntl(outRead.get(), F_SETFL, ::fcntl(outRead.get(), F_GETFL) | O_NONBLOCK);
-    const int reapShare = qMin(kReapShareMs, limits.finishTimeoutMs / 5);
+    const qint64 reapShare = qMin(qint64(kReapShareMs), finishMs / 5);
     // A negative time would make a deadline that never comes.
-    const QDeadlineTimer runBy(qBound(qint64(0), whole.remainingTime() - reapShare, qint64(limits.finishTimeoutMs)));
+    const QDeadlineTimer runBy(qBound(qint64(0), whole.remainingTime() - reapShare, finishMs));
     bool lineDone = false;
     bool ended = false;
     for (bool open = true; open && !ended && !runBy.hasExpired();) {

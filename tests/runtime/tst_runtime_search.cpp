@@ -274,6 +274,7 @@ private slots:
     void endlessOutputIsNotKept_data();
     void endlessOutputIsNotKept();
     void timeOutEndsTheCandidatesChildrenToo();
+    void negativeRunLimitCountsAsNone();
     void probeEndsWithinItsLimit_data();
     void probeEndsWithinItsLimit();
     void childNotYetEndedIsReapedByTheNextProbe();
@@ -509,6 +510,15 @@ void RuntimeSearchTest::timeOutEndsTheCandidatesChildrenToo()
     QVERIFY(child > 0);
     // The kill is sent before the probe returns; the wait covers its delivery only.
     QTRY_VERIFY_WITH_TIMEOUT(!isRunning(child), 5000);
+}
+
+void RuntimeSearchTest::negativeRunLimitCountsAsNone()
+{
+    SearchBench bench;
+    const QString program = bench.place(bench.pathDir(), QStringLiteral("node"), Behaviour::Hangs);
+    MessageCapture capture;
+    QVERIFY(!RuntimeSearch::systemRuntimeRespondsToVersion(program, Kind::Node, kEngineWindows.node, {2000, -1}));
+    QCOMPARE(capture.texts(QtInfoMsg), QStringList{"[RuntimeJS] version probe timeout: " + program});
 }
 
 void RuntimeSearchTest::probeEndsWithinItsLimit_data()
