@@ -794,6 +794,9 @@ void RuntimeSearchTest::versionManagers_data()
     QTest::newRow("nodenv: 'system' takes nothing from nodenv; pnpm's is next")
         << onlyNewer + "echo system > home/.nodenv/version" << none << pnpm22 << QStringList{pnpm22}
         << QStringList{"[RuntimeJS] nodenv: %1/home/.nodenv/version names \"system\"; nothing taken from nodenv"};
+    QTest::newRow("nodenv: a name that is '..' once its v is dropped ('.v.') is no release: the newest inside")
+        << onlyNewer + "standin home/.nodenv/bin/node v22.5.0\necho .v. > home/.nodenv/version" << none << nodenv23 << QStringList{nodenv23}
+        << QStringList{"[RuntimeJS] nodenv: %1/home/.nodenv/version names \".v.\", which is not installed" + taking("23.6.0")};
     QTest::newRow("nodenv: under $NODENV_ROOT")
         << onlyNewer + "mv home/.nodenv nodenv" << QStringList{"NODENV_ROOT=nodenv"} << "nodenv/versions/22.13.1/bin/node"
         << QStringList{"nodenv/versions/22.13.1/bin/node"} << none;
