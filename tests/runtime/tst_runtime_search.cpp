@@ -934,6 +934,12 @@ void RuntimeSearchTest::versionManagers_data()
         << miseReleases + "printf '[tools\\nnode = \"22\"\\n' > " + miseConfig << none << miseRelease("25.2.1")
         << QStringList{miseRelease("25.2.1")}
         << QStringList{"[RuntimeJS] mise: %1/" + miseConfig + " is no TOML (Error while parsing table header: expected ']', saw '\\u005Cn' at line 1, column 7)" + taking("25.2.1")};
+    QTest::newRow("mise: keys nested deeper than the reader allows: the file is not read, the newest inside")
+        << miseReleases + "{ printf '[tools]\\nnode = \"24\"\\nx'; i=0; while [ $i -lt 20000 ]; do printf .x; i=$((i+1)); done; echo ' = 1'; } > "
+               + miseConfig
+        << none << miseRelease("25.2.1") << QStringList{miseRelease("25.2.1")}
+        << QStringList{"[RuntimeJS] mise: %1/" + miseConfig + " is not read: line 3 holds more than 256 dots, so its keys may nest "
+                       "deeper than the reader allows" + taking("25.2.1")};
     QTest::newRow("mise: letters beyond ASCII in comments and strings are read as TOML reads them")
         << miseReleases + "printf '# r\\303\\251glages de Jos\\303\\251\\n[env]\\nNOM = \"\\343\\200\\201\\357\\273\\230\"\\n[tools]\\nnode = \"24\"\\n' > "
                + miseConfig
