@@ -982,6 +982,12 @@ void RuntimeSearchTest::versionManagers_data()
     QTest::newRow("nvm: no default alias: ~/.nvmrc, as nvm.sh reads it in the home")
         << nvmRc + "printf '# the projects\\n22\\n' > home/.nvmrc" << none << nvm22 << QStringList{nvm22}
         << QStringList{"[RuntimeJS] nvm: %1/home/.nvmrc names \"22\"; taking v22.11.0"};
+    QTest::newRow("nvm: ~/.nvmrc as nvm.sh reads it: blanks at both ends of its line dropped")
+        << nvmRc + "printf '  22\\t\\n' > home/.nvmrc" << none << nvm22 << QStringList{nvm22}
+        << QStringList{"[RuntimeJS] nvm: %1/home/.nvmrc names \"22\"; taking v22.11.0"};
+    QTest::newRow("nvm: ~/.nvmrc's key=value lines are settings, not the version")
+        << nvmRc + "printf 'mirror = https://example.org\\n22\\n' > home/.nvmrc" << none << nvm22 << QStringList{nvm22}
+        << QStringList{"[RuntimeJS] nvm: %1/home/.nvmrc names \"22\"; taking v22.11.0"};
     QTest::newRow("nvm: ~/.nvmrc through the LTS aliases")
         << nvmRc + "echo 'lts/*' > home/.nvmrc" << none << nvm22 << QStringList{nvm22}
         << QStringList{"[RuntimeJS] nvm: %1/home/.nvmrc names \"lts/*\"; taking v22.11.0"};
