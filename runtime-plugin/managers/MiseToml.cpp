@@ -52,6 +52,36 @@ QByteArray withoutMishandled(QByteArrayView content)
     return QString::fromUcs4(reinterpret_cast<const char32_t*>(replaced.constData()), replaced.size()).toUtf8();
 }
 
+// toml++ makes a table of each part of a dotted key and walks and frees them recursively, so a
+// key of some thousands of parts ("x.x.x...", a few KiB) overruns the stack. A key or table
+// header stands on one line, and toml++ bounds the nesting of arrays and inline tables itself,
+// so a bound on the dots of each line bounds the depth. A comment line holds no key.
+constexpr qsizetype kDotsPerLineLimit = 256;
+
+// The number (from 1) of the first line with more dots than that; 0 for none.
+qsizetype lineWithTooManyDots(QByteArrayView content)
+{
+    qsizetype line = 1;
+    qsizetype dots = 0;
+    bool comment = false;
+    bool blankSoFar = true;
+    for (const char c : content) {
+        if (c == '\n') {
+            ++line;
+            dots = 0;
+            comment = false;
+            blankSoFar = true;
+            continue;
+        }
+        if (blankSoFar && c == '#')
+            comment = true;
+        blankSoFar = blankSoFar && (c == ' ' || c == '\t');
+        if (c == '.' && !comment && ++dots > kDotsPerLineLimit)
+            return line;
+    }
+    return 0;
+}
+
 QString quoted(const QString& version)
 {
     return QLatin1Char('"') + version + QLatin1Char('"');
@@ -62,6 +92,12 @@ QString quoted(const QString& version)
 MiseToolsNode miseToolsNode(QByteArrayView content)
 {
     MiseToolsNode found;
+    if (const qsizetype line = lineWithTooManyDots(content)) {
+        found.problem = QStringLiteral("is not read: line %1 holds more than %2 dots, so its keys may nest deeper than the reader allows")
+                            .arg(line)
+                            .arg(kDotsPerLineLimit);
+        return found;
+    }
     const QByteArray text = withoutMishandled(content);
     const toml::parse_result parsed = toml::parse(std::string_view(text.constData(), size_t(text.size())));
     if (!parsed) {

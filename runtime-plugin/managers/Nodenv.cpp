@@ -30,9 +30,13 @@ QString nodenvFolder(const QString& versions, const QString& name)
         withoutV.remove(v, 1);
     const QString withoutNode = name.startsWith(QLatin1String("node-")) ? name.mid(5) : name;
     const QString withoutNodeV = name.startsWith(QLatin1String("node-v")) ? name.mid(6) : name;
-    for (const QString& candidate : {name, withoutV, withoutNode, withoutNodeV})
+    for (const QString& candidate : {name, withoutV, withoutNode, withoutNodeV}) {
+        // "", "." and ".." (".v." without its v) are folders too, but none is a release.
+        if (candidate.isEmpty() || candidate == QLatin1String(".") || candidate == QLatin1String(".."))
+            continue;
         if (QFileInfo(versions + QLatin1Char('/') + candidate).isDir())
             return candidate;
+    }
     return {};
 }
 

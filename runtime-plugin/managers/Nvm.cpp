@@ -186,9 +186,9 @@ Pick nvmIn(const QString& nvmDir, const QString& home, const Window& window)
         if (!rc && why != QLatin1String("does not exist"))
             return nvmPassedOver(QStringLiteral("%1 cannot be read: the file %2").arg(nvmrc, why), installed, {}, false, versions, window);
         // nvm passes over a .nvmrc that says nothing, as if there were none.
-        if (rc && !nvmAliasValue(*rc).isEmpty()) {
+        if (rc && !nvmRcValue(*rc).isEmpty()) {
             subject = nvmrc;
-            wanted = nvmDefault(nvmDir, nvmAliasValue(*rc));
+            wanted = nvmDefault(nvmDir, nvmRcValue(*rc));
         }
     }
     const bool fromRc = subject != QLatin1String("default");
@@ -252,6 +252,35 @@ QByteArray nvmAliasValue(QByteArrayView content)
             return line.toByteArray();
     }
     return {};
+}
+
+QByteArray nvmRcValue(QByteArrayView content)
+{
+    QByteArray version;
+    QList<QByteArray> keys;
+    for (QByteArrayView line : QByteArray::fromRawData(content.data(), content.size()).split('\n')) {
+        const qsizetype comment = line.indexOf('#');
+        if (comment >= 0)
+            line = line.first(comment);
+        while (!line.isEmpty() && isBlank(line.front()))
+            line = line.sliced(1);
+        while (!line.isEmpty() && isBlank(line.back()))
+            line.chop(1);
+        if (line.isEmpty())
+            continue;
+        const qsizetype equals = line.indexOf('=');
+        if (equals > 0) {
+            const QByteArray key = line.first(equals).trimmed().toByteArray();
+            if (key == "node" || keys.contains(key))
+                return {};
+            keys.append(key);
+            continue;
+        }
+        if (!version.isEmpty())
+            return {};
+        version = line.toByteArray();
+    }
+    return version;
 }
 
 std::optional<int> nvmLtsBack(QStringView name)

@@ -22,6 +22,11 @@ Pick nvmCandidate(const Places& places, const RuntimeVersion::Window& window);
 // blanks at its end; "" when there is none.
 QByteArray nvmAliasValue(QByteArrayView content);
 
+// A .nvmrc as nvm.sh reads it: of the lines not blank once a "#" comment is removed, each
+// without blanks at both ends, those holding "=" are settings and the one other is the
+// version; "" when there is none, or more than one, or a setting nvm refuses.
+QByteArray nvmRcValue(QByteArrayView content);
+
 // nvm's "lts/-N" (the Nth LTS line before the newest): N, or nullopt for any other name.
 std::optional<int> nvmLtsBack(QStringView name);
 

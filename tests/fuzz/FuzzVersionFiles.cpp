@@ -1,8 +1,9 @@
 // Any bytes as the small files of the home the managers read: a .nvmrc or .node-version as
-// asdf-nodejs and fnm read it, ~/.asdfrc, and a shell start file looked at for fnm's hook.
+// asdf-nodejs, fnm and nvm read it, ~/.asdfrc, and a shell start file looked at for fnm's hook.
 // Each reader returns, and what it gives has the shape its caller relies on.
 #include "managers/Asdf.h"
 #include "managers/Fnm.h"
+#include "managers/Nvm.h"
 
 #include <QByteArray>
 
@@ -21,6 +22,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     const QByteArray fnm = VersionManagers::fnmVersionFileValue(content);
     if (fnm != fnm.trimmed() || !content.contains(fnm))
+        std::abort();
+
+    const QByteArray nvm = VersionManagers::nvmRcValue(content);
+    if (nvm != nvm.trimmed() || nvm.contains('#') || (nvm.contains('=') && !nvm.startsWith('=')) || !content.contains(nvm))
         std::abort();
 
     if (VersionManagers::fnmUsesOnCd(content) && !(content.contains("fnm env") && content.contains("--use-on-cd")))

@@ -804,6 +804,9 @@ void RuntimeSearchTest::versionManagers_data()
     QTest::newRow("nodenv: 'system' takes nothing from nodenv; pnpm's is next")
         << onlyNewer + "echo system > home/.nodenv/version" << none << pnpm22 << QStringList{pnpm22}
         << QStringList{"[RuntimeJS] nodenv: %1/home/.nodenv/version names \"system\"; nothing taken from nodenv"};
+    QTest::newRow("nodenv: a name that is '..' once its v is dropped ('.v.') is no release: the newest inside")
+        << onlyNewer + "standin home/.nodenv/bin/node v22.5.0\necho .v. > home/.nodenv/version" << none << nodenv23 << QStringList{nodenv23}
+        << QStringList{"[RuntimeJS] nodenv: %1/home/.nodenv/version names \".v.\", which is not installed" + taking("23.6.0")};
     QTest::newRow("nodenv: under $NODENV_ROOT")
         << onlyNewer + "mv home/.nodenv nodenv" << QStringList{"NODENV_ROOT=nodenv"} << "nodenv/versions/22.13.1/bin/node"
         << QStringList{"nodenv/versions/22.13.1/bin/node"} << none;
@@ -941,6 +944,12 @@ void RuntimeSearchTest::versionManagers_data()
         << miseReleases + "printf '[tools\\nnode = \"22\"\\n' > " + miseConfig << none << miseRelease("25.2.1")
         << QStringList{miseRelease("25.2.1")}
         << QStringList{"[RuntimeJS] mise: %1/" + miseConfig + " is no TOML (Error while parsing table header: expected ']', saw '\\u005Cn' at line 1, column 7)" + taking("25.2.1")};
+    QTest::newRow("mise: keys nested deeper than the reader allows: the file is not read, the newest inside")
+        << miseReleases + "{ printf '[tools]\\nnode = \"24\"\\nx'; i=0; while [ $i -lt 20000 ]; do printf .x; i=$((i+1)); done; echo ' = 1'; } > "
+               + miseConfig
+        << none << miseRelease("25.2.1") << QStringList{miseRelease("25.2.1")}
+        << QStringList{"[RuntimeJS] mise: %1/" + miseConfig + " is not read: line 3 holds more than 256 dots, so its keys may nest "
+                       "deeper than the reader allows" + taking("25.2.1")};
     QTest::newRow("mise: letters beyond ASCII in comments and strings are read as TOML reads them")
         << miseReleases + "printf '# r\\303\\251glages de Jos\\303\\251\\n[env]\\nNOM = \"\\343\\200\\201\\357\\273\\230\"\\n[tools]\\nnode = \"24\"\\n' > "
                + miseConfig
@@ -982,6 +991,12 @@ void RuntimeSearchTest::versionManagers_data()
     const QString nvmRc = QStringLiteral("rm home/.nvm/alias/default\n");
     QTest::newRow("nvm: no default alias: ~/.nvmrc, as nvm.sh reads it in the home")
         << nvmRc + "printf '# the projects\\n22\\n' > home/.nvmrc" << none << nvm22 << QStringList{nvm22}
+        << QStringList{"[RuntimeJS] nvm: %1/home/.nvmrc names \"22\"; taking v22.11.0"};
+    QTest::newRow("nvm: ~/.nvmrc as nvm.sh reads it: blanks at both ends of its line dropped")
+        << nvmRc + "printf '  22\\t\\n' > home/.nvmrc" << none << nvm22 << QStringList{nvm22}
+        << QStringList{"[RuntimeJS] nvm: %1/home/.nvmrc names \"22\"; taking v22.11.0"};
+    QTest::newRow("nvm: ~/.nvmrc's key=value lines are settings, not the version")
+        << nvmRc + "printf 'mirror = https://example.org\\n22\\n' > home/.nvmrc" << none << nvm22 << QStringList{nvm22}
         << QStringList{"[RuntimeJS] nvm: %1/home/.nvmrc names \"22\"; taking v22.11.0"};
     QTest::newRow("nvm: ~/.nvmrc through the LTS aliases")
         << nvmRc + "echo 'lts/*' > home/.nvmrc" << none << nvm22 << QStringList{nvm22}
