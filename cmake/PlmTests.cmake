@@ -83,7 +83,13 @@ function(plm_add_fuzzer name)
     if(NOT PLM_FUZZ)
         return()
     endif()
-    cmake_parse_arguments(ARG "" "" "SOURCES;LIBRARIES" ${ARGN})
+    # MAX_LEN: the largest input to try, where the reader accepts more than libFuzzer's
+    # default, which grows inputs only to the largest seed (4 KiB here).
+    cmake_parse_arguments(ARG "" "MAX_LEN" "SOURCES;LIBRARIES" ${ARGN})
+    set(max_len)
+    if(ARG_MAX_LEN)
+        set(max_len -max_len=${ARG_MAX_LEN})
+    endif()
     add_executable(${name} ${ARG_SOURCES})
     target_link_libraries(${name} PRIVATE ${ARG_LIBRARIES})
     target_link_options(${name} PRIVATE -fsanitize=fuzzer)
@@ -95,7 +101,7 @@ function(plm_add_fuzzer name)
     set(work "${CMAKE_CURRENT_BINARY_DIR}/corpus/${name}")
     file(MAKE_DIRECTORY "${work}")
     add_test(NAME ${name}
-        COMMAND ${name} -max_total_time=${PLM_FUZZ_SECONDS} -rss_limit_mb=2048 -timeout=10
+        COMMAND ${name} -max_total_time=${PLM_FUZZ_SECONDS} -rss_limit_mb=2048 -timeout=10 ${max_len}
                 -print_final_stats=1 -artifact_prefix=${CMAKE_CURRENT_BINARY_DIR}/${name}-
                 "${work}" "${CMAKE_CURRENT_SOURCE_DIR}/corpus/${name}")
     set_tests_properties(${name} PROPERTIES LABELS fuzz TIMEOUT 900)
