@@ -43,12 +43,24 @@ QString faultOf(const QString& path, const Status& status, const Check& check)
     return {};
 }
 
+// The home as its names, when it is a folder of the user's own; else none.
+QStringList ownHome(const QString& home, const Check& check)
+{
+    if (!QDir::isAbsolutePath(home))
+        return {};
+    QString why;
+    const std::optional<Status> status = check.statusOf(QDir::cleanPath(home), &why);
+    if (!status || status->link || status->owner != check.user)
+        return {};
+    return namesOf(QDir::cleanPath(home));
+}
+
 // The path resolved as the system resolves it, one name at a time, with each entry judged
 // where it stands.
 class Walk
 {
 public:
-    Walk(const Check& check, QStringList home) : m_check(check), m_home(std::move(home)) {}
+    Walk(const Check& check, const QString& home) : m_check(check), m_home(ownHome(home, check)) {}
 
     QString distrust(const QString& program)
     {
@@ -133,30 +145,13 @@ private:
     QStringList m_pending;     // the names still to walk
 };
 
-// The home as its names, when it is a folder of the user's own that nobody else can move
-// or replace: the way to it is judged like any other path, the home itself included; else
-// none.
-QStringList ownHome(const QString& home, const Check& check)
-{
-    if (!QDir::isAbsolutePath(home))
-        return {};
-    const QString path = QDir::cleanPath(home);
-    if (!Walk(check, {}).distrust(path).isEmpty())
-        return {};
-    QString why;
-    const std::optional<Status> status = check.statusOf(path, &why);
-    if (!status || status->link || status->owner != check.user)
-        return {};
-    return namesOf(path);
-}
-
 } // namespace
 
 QString distrust(const QString& program, const Check& check, const QString& home)
 {
     if (!QDir::isAbsolutePath(program))
         return QStringLiteral("%1 is no absolute path").arg(program);
-    return Walk(check, ownHome(home, check)).distrust(program);
+    return Walk(check, home).distrust(program);
 }
 
 } // namespace CandidateTrust

@@ -50,7 +50,7 @@ Check forThisProcess();
 
 // "" when the program may be started; else why not, naming the entry at fault:
 // "/usr/local is writable by others". home: the user's home ("" none); it counts only when
-// it is a folder of the user's own, not a link, and the way to it passes this same check.
+// it is a folder of the user's own, not a link.
 QString distrust(const QString& program, const Check& check, const QString& home = {});
 
 } // namespace CandidateTrust

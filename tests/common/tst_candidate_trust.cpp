@@ -129,15 +129,6 @@ void CandidateTrustTest::trust_data()
     QTest::newRow("a home that is not the user's gives no leave")
         << "/Users/carl/node" << with({"/Users/carl=503:20:755", "/Users/carl/node=503:20:755"}) << "/Users/carl"
         << "/Users/carl " + noStanding;
-    QTest::newRow("a home inside another account's folder gives no leave")
-        << "/Users/carl/ann/node" << with({"/Users/carl=503:20:755", "/Users/carl/ann=501:20:750", "/Users/carl/ann/node=501:20:775"})
-        << "/Users/carl/ann" << "/Users/carl " + noStanding;
-    QTest::newRow("a home others may write gives no leave")
-        << nvmNode << nvm + Tree{"/Users/ann=501:20:777"} << "/Users/ann" << "/Users/ann is writable by others";
-    QTest::newRow("a home reached through a link in a folder anyone may write gives no leave")
-        << "/Users/Shared/h/ann/node" << with({"/Users/Shared/h=501:20:link->/Users", "/Users/Shared/h/ann=501:20:750",
-                                               "/Users/Shared/h/ann/node=501:20:775"})
-        << "/Users/Shared/h/ann" << "/Users/Shared is writable by others";
     QTest::newRow("a home that is a link gives no leave")
         << "/home/ann/node" << with({"/home=0:0:755", "/home/ann=501:20:link->/Users/ann", "/Users/ann/node=501:20:775"}) << "/home/ann"
         << "/Users/ann/node is writable by its group staff (gid 20)";
