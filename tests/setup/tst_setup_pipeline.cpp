@@ -503,6 +503,17 @@ private slots:
         QTest::newRow("a link through a link in a folder others may write: refused")
             << "mkdir swap\nchmod 777 swap\nmv bin/node real-node\nln -s ../real-node swap/node\nln -s ../swap/node bin/node" << "24.11.1"
             << notStarted.arg(QStringLiteral("%1"), QStringLiteral("%2/swap is writable by others")) << false << "";
+        // Outside text in the alert is escaped onto one line, and the failure entry, the
+        // alert's text, shows it escaped once: "v24.11.1" cannot be faked by reordering.
+        QTest::newRow("installed answers with ESC and a bidi override: escaped once, in the alert and the log")
+            << "" << "\u202E1.11.42\033[2K"
+            << "Node.js was installed, but %1 answers \u201Cv\\u202E1.11.42\\u001B[2K\u201D instead of v24.11.1, the release "
+               "installed."
+            << true << "Not verified: %1 printed no Node.js version on its first line; Pelmora needs NEEDS.";
+        QTest::newRow("refused in a folder whose name holds ESC: escaped once, in the alert and the log")
+            << "mkdir 'sw\033ap'\nchmod 777 'sw\033ap'\nmv bin/node real-node\nln -s ../real-node 'sw\033ap/node'\n"
+               "ln -s '../sw\033ap/node' bin/node"
+            << "24.11.1" << notStarted.arg(QStringLiteral("%1"), QStringLiteral("%2/sw\\u001Bap is writable by others")) << false << "";
         // Exit 0, yet no Node.js the engine takes: the log says why after the Verify entry.
         QTest::newRow("installed answers a release below the engine's minimum")
             << "" << "0.12.18" << "Node.js was installed, but %1 answers \u201Cv0.12.18\u201D instead of v24.11.1, the release installed."
