@@ -787,6 +787,12 @@ private slots:
         QTest::newRow("no package in the index") << "nopackage" << "Unable to locate a Node.js macOS installer package." << 1;
         QTest::newRow("an older release in the index")
             << "oldpackage" << "The installer package \u201Cnode-v16.20.2.pkg\u201D is not a Node.js release package of version MINIMUM or later, so it was not downloaded." << 1;
+        // The server's words: escaped onto one line in the alert, and once in the log.
+        QTest::newRow("a package name with ESC, a backslash and a bidi override in the index")
+            << "oddpackage"
+            << "The installer package \u201Cnode-v16.20.2\\u001B[2K\\u005Cu001B\\u202E.pkg\u201D is not a Node.js release package of "
+               "version MINIMUM or later, so it was not downloaded."
+            << 1;
         QTest::newRow("base URL does not parse") << "badurl" << "The distribution address \u201Chttp://[::1/dist\u201D is not a valid URL." << 1;
         // A user name and password in the address reach the server, never the log or the alert.
         QTest::newRow("password in the URL") << "secret" << "The server answered 500 for %1/dist/latest-v24.x/node-v24.11.1.pkg." << 3;
@@ -815,6 +821,9 @@ private slots:
             server.setRoute(QStringLiteral("/dist/latest-v24.x/"), NodeMirror::fileRoute("<a href='/dist/latest-v24.x/node-v24.11.1.tar.gz'>x</a>"));
         else if (fault == QLatin1String("oldpackage"))
             server.setRoute(QStringLiteral("/dist/latest-v24.x/"), NodeMirror::fileRoute("<a href='/dist/latest-v24.x/node-v16.20.2.pkg'>x</a>"));
+        else if (fault == QLatin1String("oddpackage"))
+            server.setRoute(QStringLiteral("/dist/latest-v24.x/"),
+                            NodeMirror::fileRoute("<a href='/dist/latest-v24.x/node-v16.20.2\033[2K\\u001B\u202E.pkg'>x</a>"));
         reason.replace(QLatin1String("MINIMUM"), SetupConstants::minimumPackageVersion().toString());
         Bench bench;
         bench.environment.programs.osascript = FakeProgram::write(bench.bin, QStringLiteral("osascript"), QStringLiteral("touch '%1'").arg(bench.osascriptReport));
