@@ -1,6 +1,5 @@
 #include "LoggingMessages.h"
 
-#include "LogEscape.h"
 #include "LoggingMessagesDetail.h"
 
 #include <QMutexLocker>
@@ -43,11 +42,9 @@ void writeAsDefault(QtMsgType type, const QMessageLogContext& context, const QSt
     std::fflush(stderr);
 }
 
-// A path on the console, escaped when it holds a control character, like a message: a
-// folder name is anyone's choice.
 QByteArray shownPath(const QString& path)
 {
-    return (LogEscape::holdsControl(path) ? LogEscape::escaped(path) : path).toLocal8Bit();
+    return LoggingMessagesDetail::shownOnConsole(path).toLocal8Bit();
 }
 
 struct HandlerCall

@@ -148,6 +148,11 @@ QByteArrayView encodeLine(QByteArray& buffer, QtMsgType type, const QString& mes
     return QByteArrayView(start, out - start);
 }
 
+QString shownOnConsole(const QString& text)
+{
+    return LogEscape::holdsControl(text) ? LogEscape::escaped(text) : text;
+}
+
 bool isBlacklistedMessage(const QString& message)
 {
     for (QLatin1StringView entry : blacklist) {

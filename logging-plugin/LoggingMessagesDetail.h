@@ -24,6 +24,11 @@ QString formatMessage(QtMsgType type, const QString& message, const QString& tim
 // a dropped or empty line is the line feed alone.
 QByteArrayView encodeLine(QByteArray& buffer, QtMsgType type, const QString& message, const QTime& time);
 
+// A console line of ours that names a path or quotes a name (the data folder, the settings
+// file, the log file): escaped when it holds a control character, as a message is, since a
+// folder name is anyone's choice.
+QString shownOnConsole(const QString& text);
+
 // Whether a warning is known noise (a case-insensitive substring of one of the entries).
 bool isBlacklistedMessage(const QString& message);
 

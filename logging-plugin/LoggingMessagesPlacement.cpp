@@ -2,6 +2,7 @@
 #include "LoggingMessages.h"
 
 #include "LogPaths.h"
+#include "LoggingMessagesDetail.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -16,7 +17,7 @@ void LoggingMessages::install(const QString& appDataPath, const QString& setting
     // Refused before anything is made, so bad paths leave no folder, link or settings file.
     const QString refusal = LogPaths::installRefusal(appDataPath, settingsFileName);
     if (!refusal.isEmpty()) {
-        std::fprintf(stderr, "!!! ERROR in file output: %s\n", refusal.toLocal8Bit().constData());
+        std::fprintf(stderr, "!!! ERROR in file output: %s\n", LoggingMessagesDetail::shownOnConsole(refusal).toLocal8Bit().constData());
         std::fflush(stderr);
         return;
     }

@@ -149,7 +149,7 @@ void InstallerApp::start()
 {
     QThread* work = QThread::create([this] {
         const RunOutcome outcome = runToOutcome([this] { runInstall(); }, options.dryRun);
-        finish(outcome.success, outcome.message);
+        finish(outcome);
     });
     work->setObjectName(QStringLiteral("NodeSetup run"));
     connect(work, &QThread::finished, work, &QObject::deleteLater);
@@ -176,10 +176,10 @@ QMessageBox* InstallerApp::createAlert(const FinishReport& report, QWidget* pare
     return alert;
 }
 
-void InstallerApp::finish(bool success, const QString& message)
+void InstallerApp::finish(const RunOutcome& outcome)
 {
-    m_log.log(message);
-    post([this, success, message] {
+    m_log.log(outcome.logged);
+    post([this, success = outcome.success, message = outcome.message] {
         const FinishReport report = finishReport(success, options.dryRun, message, options.logPath);
         showReport(report);
         {

@@ -44,7 +44,7 @@ public:
     void start();
 
     void runInstall();
-    void finish(bool success, const QString& message);
+    void finish(const RunOutcome& outcome);
 
     void setStatus(const QString& text, double percent) override;
     void setIndeterminate(const QString& text) override;

@@ -30,35 +30,53 @@ namespace {
 
 const QString kCouldNotVerify = QStringLiteral("Node.js was installed, but Pelmora could not verify node --version.");
 
+// The sentence for an answer that is not the release, its words cut short and quoted as
+// `quote` gives them.
+QString wrongAnswerSentence(const QString& installedNode, const QByteArray& answer, const QByteArray& expected,
+                            QString (*quote)(QByteArrayView))
+{
+    const qsizetype shownBytes = 64;
+    QString quoted = quote(answer.left(shownBytes));
+    if (answer.size() > shownBytes)
+        quoted += QChar(0x2026);
+    return QStringLiteral("Node.js was installed, but %1 answers %2 instead of %3, the release installed.")
+        .arg(installedNode, answer.isEmpty() ? QStringLiteral("nothing") : QStringLiteral("\u201C%1\u201D").arg(quoted),
+             QString::fromUtf8(expected));
+}
+
+QString escapedUtf8OnOneLine(QByteArrayView bytes)
+{
+    return LogEscape::escapedUtf8(bytes);
+}
+
 } // namespace
 
-QString installedNodeRefusal(const QString& installedNode, const ProcessResult& result, const QString& release,
+Refusal installedNodeRefusal(const QString& installedNode, const ProcessResult& result, const QString& release,
                              const QString& minimumVersion)
 {
     if (result.status != 0)
-        return kCouldNotVerify;
+        return {kCouldNotVerify, kCouldNotVerify};
     const QByteArray expected = "v" + release.toUtf8();
     QByteArray answer = result.bytes;
     while (answer.endsWith('\n') || answer.endsWith('\r'))
         answer.chop(1);
     if (answer != expected) {
-        // Its own words, escaped onto one line and cut short: they go into the alert.
-        const qsizetype shownBytes = 64;
-        QString shown = LogEscape::escapedUtf8(answer.left(shownBytes));
-        if (answer.size() > shownBytes)
-            shown += QChar(0x2026);
-        return QStringLiteral("Node.js was installed, but %1 answers %2 instead of %3, the release installed.")
-            .arg(installedNode, answer.isEmpty() ? QStringLiteral("nothing") : QStringLiteral("\u201C%1\u201D").arg(shown),
-                 QString::fromUtf8(expected));
+        // Its own words go into the alert escaped onto one line, and into the log as they
+        // came, where the log's escape shows them escaped once.
+        return {wrongAnswerSentence(installedNode, answer, expected, escapedUtf8OnOneLine),
+                wrongAnswerSentence(installedNode, answer, expected, LogEscape::decodedUtf8)};
     }
-    return versionRefusal(installedNode, result, minimumVersion);
+    const QString refusal = versionRefusal(installedNode, result, minimumVersion);
+    return {refusal, refusal};
 }
 
-QString untrustedNodeRefusal(const QString& installedNode, const QString& why)
+Refusal untrustedNodeRefusal(const QString& installedNode, const QString& why)
 {
-    return QStringLiteral("Node.js was installed, but %1 was not started: %2. Pelmora starts no program another "
-                          "account could replace, and will not use this one until that is corrected.")
-        .arg(installedNode, why);
+    const QString sentence = QStringLiteral("Node.js was installed, but %1 was not started: %2. Pelmora starts no "
+                                            "program another account could replace, and will not use this one until "
+                                            "that is corrected.");
+    // The folder names in `why` are anyone's choice: escaped onto one line in the alert.
+    return {sentence.arg(installedNode, LogEscape::escaped(why)), sentence.arg(installedNode, why)};
 }
 
 QString verifyNode(const QString& installedNode, const QString& release, const CandidateTrust::Check& trust,
@@ -71,13 +89,13 @@ QString verifyNode(const QString& installedNode, const QString& release, const C
     // The same rule the runtime plugin's search applies: what it would refuse is never
     // called ready, and is not started here either.
     if (const QString why = CandidateTrust::distrust(installedNode, trust); !why.isEmpty())
-        throw RuntimeError(untrustedNodeRefusal(installedNode, LogEscape::escaped(why)));
+        throw untrustedNodeRefusal(installedNode, why).error();
     const ProcessResult result = run(installedNode, {QStringLiteral("--version")}, timeLimitMs);
     if (attemptHandler)
         attemptHandler(installedNode, result,
                        result.status == 0 ? versionRefusal(installedNode, result, minimumVersion) : QString());
-    if (const QString refusal = installedNodeRefusal(installedNode, result, release, minimumVersion); !refusal.isEmpty())
-        throw RuntimeError(refusal);
+    if (const Refusal refusal = installedNodeRefusal(installedNode, result, release, minimumVersion); !refusal.shown.isEmpty())
+        throw refusal.error();
     return installedNode;
 }
 

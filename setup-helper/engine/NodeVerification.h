@@ -3,6 +3,7 @@
 #include "CandidateTrust.h"
 #include "ProcessRunner.h"
 #include "SetupConstants.h"
+#include "SetupErrors.h"
 
 #include <QString>
 
@@ -33,12 +34,23 @@ QString verifyNode(const QString& installedNode, const QString& release, const C
                    int timeLimitMs = SetupConstants::kProgramAnswerTimeLimitMs,
                    const QString& minimumVersion = engineNodeMinimum());
 
+// A sentence the run fails with, as the alert shows it (outside text it quotes escaped onto
+// one line, so nothing in it can break the line or show in another order) and as the install
+// log takes it (that text as it came: the log escapes the whole entry once).
+struct Refusal
+{
+    QString shown;
+    QString logged;
+
+    RuntimeError error() const { return RuntimeError(shown, logged); }
+};
+
 // The sentence the run fails with when the trust rule refuses installedNode for `why`.
-QString untrustedNodeRefusal(const QString& installedNode, const QString& why);
+Refusal untrustedNodeRefusal(const QString& installedNode, const QString& why);
 
 // Why installedNode's answer does not prove the release installed, as the sentence the run
-// fails with; "" when it does. Pure.
-QString installedNodeRefusal(const QString& installedNode, const ProcessResult& result, const QString& release,
+// fails with; empty when it does. Pure.
+Refusal installedNodeRefusal(const QString& installedNode, const ProcessResult& result, const QString& release,
                              const QString& minimumVersion);
 
 // Why an answer with exit status 0 does not count, as a log entry; "" when it does.

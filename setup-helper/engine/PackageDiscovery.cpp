@@ -1,11 +1,10 @@
 #include "PackageDiscovery.h"
 
+#include "LogEscape.h"
 #include "SetupErrors.h"
 #include "UrlText.h"
 
 #include <QRegularExpression>
-
-#include <algorithm>
 
 #include <sys/utsname.h>
 
@@ -46,21 +45,12 @@ std::optional<QString> firstMatch(QStringView page, QStringView suffix)
     return std::nullopt;
 }
 
-// A name from the server as one line of bounded length: it goes into a sentence that is
-// logged and shown, where a line break could pass for a log entry of its own.
-QString printableName(const QString& name)
+// A name from the server, cut to a bounded length: it goes into a sentence that is shown
+// and logged.
+QString shortenedName(const QString& name)
 {
     constexpr qsizetype kShown = 80;
-    QString shown;
-    for (const QChar c : QStringView(name).first(std::min(name.size(), kShown))) {
-        if (c.isPrint() && c.category() != QChar::Separator_Line && c.category() != QChar::Separator_Paragraph)
-            shown += c;
-        else
-            shown += QStringLiteral("\\u%1").arg(c.unicode(), 4, 16, QLatin1Char('0'));
-    }
-    if (name.size() > kShown)
-        shown += QChar(0x2026);
-    return shown;
+    return name.size() > kShown ? name.first(kShown) + QChar(0x2026) : name;
 }
 
 } // namespace
@@ -140,9 +130,13 @@ void requireReleasePackage(const QString& name, const QVersionNumber& minimum)
         if (QVersionNumber::compare(version, minimum) >= 0)
             return;
     }
-    throw RuntimeError(QStringLiteral("The installer package \u201C%1\u201D is not a Node.js release package of "
-                                      "version %2 or later, so it was not downloaded.")
-                           .arg(printableName(name), minimum.toString()));
+    const QString sentence = QStringLiteral("The installer package \u201C%1\u201D is not a Node.js release package of "
+                                            "version %2 or later, so it was not downloaded.");
+    // Escaped onto one line in the alert, where a line break or a bidi control could make it
+    // read as another name; as it came for the install log, which escapes it itself.
+    const QString shown = shortenedName(name);
+    throw RuntimeError(sentence.arg(LogEscape::escaped(shown), minimum.toString()),
+                       sentence.arg(shown, minimum.toString()));
 }
 
 QString latestPackageName(QStringView page, QStringView architecture, const QVersionNumber& minimum)

@@ -34,7 +34,7 @@ QByteArray machineHardwareName();
 
 // Accepts only a release package of at least minimum: "node-v" + major.minor.patch in
 // ASCII digits + ".pkg", or the same with "-darwin-arm64" or "-darwin-x64" before ".pkg".
-// Throws RuntimeError naming the package (control characters shown as escapes, a long
+// Throws RuntimeError naming the package (escaped onto one line by the log escape, a long
 // name shortened) and the minimum.
 void requireReleasePackage(const QString& name, const QVersionNumber& minimum);
 

@@ -9,18 +9,22 @@ namespace NodeSetup {
 RunOutcome runToOutcome(const std::function<void()>& runInstall, bool dryRun)
 {
     QString description;
+    QString logged;
     try {
         runInstall();
-        return {true, dryRun ? QStringLiteral("Node.js installer dry run completed. Nothing was installed.")
-                             : QStringLiteral("Node.js installation completed.")};
+        const QString message = dryRun ? QStringLiteral("Node.js installer dry run completed. Nothing was installed.")
+                                       : QStringLiteral("Node.js installation completed.");
+        return {true, message, message};
     } catch (const SetupError& error) {
         description = error.description();
+        logged = error.logged();
     } catch (const std::exception& error) {
         description = QString::fromLocal8Bit(error.what());
     } catch (...) {
         description = QStringLiteral("An unexpected error occurred.");
     }
-    return {false, QStringLiteral("Node.js installation failed.\n\n") + description};
+    const QString failed = QStringLiteral("Node.js installation failed.\n\n");
+    return {false, failed + description, failed + (logged.isNull() ? description : logged)};
 }
 
 FinishReport finishReport(bool success, bool dryRun, const QString& message, const QString& logPath)

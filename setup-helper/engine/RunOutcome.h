@@ -11,6 +11,8 @@ struct RunOutcome
 {
     bool success = false;
     QString message;
+    // The message as the install log takes it (SetupError::logged).
+    QString logged;
 };
 
 // Runs the install and turns whatever it ends with into the outcome: the one place in

@@ -190,6 +190,14 @@ void LoggingConsoleTest::openErrorLine_data()
     QTest::newRow("settings name in a subfolder")
         << "DATA" << "sub/s.ini"
         << "the settings file name \"sub/s.ini\" is not a plain file name in the application data directory";
+    // The names are the host's or anyone's choice: shown escaped, like a message.
+    QTest::newRow("relative data path with controls")
+        << "Pel\x1b[2Kmora\u202E" << "s.ini"
+        << "the application data directory \"Pel\\u001B[2Kmora\\u202E\" is not an absolute path";
+    QTest::newRow("settings name with a line feed")
+        << "DATA" << "x/\n!!! ERROR in file output: forged"
+        << "the settings file name \"x/\\u000A!!! ERROR in file output: forged\" is not a plain file name in the "
+           "application data directory";
 }
 
 void LoggingConsoleTest::openErrorLine()

@@ -242,7 +242,7 @@ private slots:
         QTest::newRow("just below") << "node-v23.99.99-darwin-x64.pkg" << "node-v23.99.99-darwin-x64.pkg";
         QTest::newRow("space") << "node-v24.11.1 .pkg" << "node-v24.11.1 .pkg";
         QTest::newRow("line breaks") << "node-v24.11.1.pkg\n+0000 Node.js installation completed.\r\u2028.pkg"
-                                     << "node-v24.11.1.pkg\\u000a+0000 Node.js installation completed.\\u000d\\u2028.pkg";
+                                     << "node-v24.11.1.pkg\\u000A+0000 Node.js installation completed.\\u000D\\u2028.pkg";
         QTest::newRow("extra words") << "node-v24.11.1-darwin-x64-signed.pkg" << "node-v24.11.1-darwin-x64-signed.pkg";
         QTest::newRow("another architecture word") << "node-v24.11.1-darwin-arm64e.pkg" << "node-v24.11.1-darwin-arm64e.pkg";
         QTest::newRow("two numbers") << "node-v24.11.pkg" << "node-v24.11.pkg";

@@ -503,6 +503,17 @@ private slots:
         QTest::newRow("a link through a link in a folder others may write: refused")
             << "mkdir swap\nchmod 777 swap\nmv bin/node real-node\nln -s ../real-node swap/node\nln -s ../swap/node bin/node" << "24.11.1"
             << notStarted.arg(QStringLiteral("%1"), QStringLiteral("%2/swap is writable by others")) << false << "";
+        // Outside text in the alert is escaped onto one line, and the failure entry, the
+        // alert's text, shows it escaped once: "v24.11.1" cannot be faked by reordering.
+        QTest::newRow("installed answers with ESC and a bidi override: escaped once, in the alert and the log")
+            << "" << "\u202E1.11.42\033[2K"
+            << "Node.js was installed, but %1 answers \u201Cv\\u202E1.11.42\\u001B[2K\u201D instead of v24.11.1, the release "
+               "installed."
+            << true << "Not verified: %1 printed no Node.js version on its first line; Pelmora needs NEEDS.";
+        QTest::newRow("refused in a folder whose name holds ESC: escaped once, in the alert and the log")
+            << "mkdir 'sw\033ap'\nchmod 777 'sw\033ap'\nmv bin/node real-node\nln -s ../real-node 'sw\033ap/node'\n"
+               "ln -s '../sw\033ap/node' bin/node"
+            << "24.11.1" << notStarted.arg(QStringLiteral("%1"), QStringLiteral("%2/sw\\u001Bap is writable by others")) << false << "";
         // Exit 0, yet no Node.js the engine takes: the log says why after the Verify entry.
         QTest::newRow("installed answers a release below the engine's minimum")
             << "" << "0.12.18" << "Node.js was installed, but %1 answers \u201Cv0.12.18\u201D instead of v24.11.1, the release installed."
@@ -776,6 +787,12 @@ private slots:
         QTest::newRow("no package in the index") << "nopackage" << "Unable to locate a Node.js macOS installer package." << 1;
         QTest::newRow("an older release in the index")
             << "oldpackage" << "The installer package \u201Cnode-v16.20.2.pkg\u201D is not a Node.js release package of version MINIMUM or later, so it was not downloaded." << 1;
+        // The server's words: escaped onto one line in the alert, and once in the log.
+        QTest::newRow("a package name with ESC, a backslash and a bidi override in the index")
+            << "oddpackage"
+            << "The installer package \u201Cnode-v16.20.2\\u001B[2K\\u005Cu001B\\u202E.pkg\u201D is not a Node.js release package of "
+               "version MINIMUM or later, so it was not downloaded."
+            << 1;
         QTest::newRow("base URL does not parse") << "badurl" << "The distribution address \u201Chttp://[::1/dist\u201D is not a valid URL." << 1;
         // A user name and password in the address reach the server, never the log or the alert.
         QTest::newRow("password in the URL") << "secret" << "The server answered 500 for %1/dist/latest-v24.x/node-v24.11.1.pkg." << 3;
@@ -804,6 +821,9 @@ private slots:
             server.setRoute(QStringLiteral("/dist/latest-v24.x/"), NodeMirror::fileRoute("<a href='/dist/latest-v24.x/node-v24.11.1.tar.gz'>x</a>"));
         else if (fault == QLatin1String("oldpackage"))
             server.setRoute(QStringLiteral("/dist/latest-v24.x/"), NodeMirror::fileRoute("<a href='/dist/latest-v24.x/node-v16.20.2.pkg'>x</a>"));
+        else if (fault == QLatin1String("oddpackage"))
+            server.setRoute(QStringLiteral("/dist/latest-v24.x/"),
+                            NodeMirror::fileRoute("<a href='/dist/latest-v24.x/node-v16.20.2\033[2K\\u001B\u202E.pkg'>x</a>"));
         reason.replace(QLatin1String("MINIMUM"), SetupConstants::minimumPackageVersion().toString());
         Bench bench;
         bench.environment.programs.osascript = FakeProgram::write(bench.bin, QStringLiteral("osascript"), QStringLiteral("touch '%1'").arg(bench.osascriptReport));
