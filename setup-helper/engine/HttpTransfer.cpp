@@ -164,9 +164,13 @@ public:
             throw RuntimeError(
                 QStringLiteral("The server answered %1 for %2.").arg(QString::number(*status), shownURL(m_url)));
         }
-        // Qt's texts may quote the URL, the one asked for or one redirected to.
-        if (m_reply->error() != QNetworkReply::NoError)
-            throw PlatformError(withoutUserInfo(withoutUserInfo(m_reply->errorString(), m_url), m_reply->url()));
+        // Qt's texts name the cause ("Connection refused") but seldom what was fetched; they
+        // may quote the URL, the one asked for or one redirected to.
+        if (m_reply->error() != QNetworkReply::NoError) {
+            throw PlatformError(QStringLiteral("Fetching %1 from %2 failed: %3")
+                                    .arg(what, shownURL(m_url),
+                                         withoutUserInfo(withoutUserInfo(m_reply->errorString(), m_url), m_reply->url())));
+        }
         // Qt takes a connection closed early for the end of the body.
         const std::optional<qint64> announced = announcedLength(*m_reply);
         if (announced && *announced != bodyBytes) {

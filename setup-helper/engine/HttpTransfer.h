@@ -17,7 +17,7 @@ namespace NodeSetup {
 // read. Every call fails when no data has arrived for the no-data limit, and when the
 // whole transfer has not ended by its deadline. A reply with HTTP status 400 or more is a
 // failure (RuntimeError "The server answered N for URL."), a transport failure a
-// PlatformError. `what` names the resource in the failure sentences ("the index page");
+// PlatformError "Fetching <what> from <URL> failed: <Qt's reason>". `what` names the resource in the failure sentences ("the index page");
 // URLs in them carry no user name or password.
 
 struct TransferLimits

@@ -144,14 +144,15 @@ private slots:
     void faults_data()
     {
         QTest::addColumn<QString>("fault");
-        QTest::addColumn<QString>("message");  // a start of the description; %1 is the URL
+        QTest::addColumn<QString>("message");  // the description, or its start when it ends in ": "; %1 is the URL
         QTest::newRow("404") << "404" << "The server answered 404 for %1.";
         QTest::newRow("500") << "500" << "The server answered 500 for %1.";
         QTest::newRow("dropped mid-body") << "drop" << "";
         // Qt reports an early close itself only at times; the length check covers the rest.
         QTest::newRow("shorter than announced") << "short" << "";
-        QTest::newRow("redirect loop") << "loop" << "";
-        QTest::newRow("connection refused") << "refused" << "";
+        // Qt's own text names the cause; ours what was fetched and from where.
+        QTest::newRow("redirect loop") << "loop" << "Fetching the installer package from %1 failed: ";
+        QTest::newRow("connection refused") << "refused" << "Fetching the installer package from %1 failed: Connection refused";
     }
 
     void faults()
@@ -184,8 +185,11 @@ private slots:
             QFAIL("the download succeeded");
         } catch (const SetupError& error) {
             QVERIFY(!error.description().isEmpty());
-            if (!message.isEmpty())
-                QCOMPARE(error.description(), message.contains(QLatin1String("%1")) ? message.arg(url.toString()) : message);
+            const QString expected = message.contains(QLatin1String("%1")) ? message.arg(url.toString()) : message;
+            if (expected.endsWith(QLatin1String(": ")))
+                QVERIFY2(error.description().startsWith(expected), qPrintable(error.description()));
+            else if (!expected.isEmpty())
+                QCOMPARE(error.description(), expected);
         }
         // Neither the package nor a part-file is left behind.
         QCOMPARE(folderEntries(), QStringList());
