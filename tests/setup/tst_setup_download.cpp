@@ -6,12 +6,14 @@
 #include "PackageChecksum.h"
 #include "SetupErrors.h"
 #include "Sha256.h"
+#include "TestCertificate.h"
 #include "TestFiles.h"
 #include "TestMain.h"
 
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QSslConfiguration>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
@@ -259,6 +261,42 @@ private slots:
             QCOMPARE(folderEntries(), QStringList());
         }
         QCOMPARE(server.requests().size(), requests);
+    }
+
+    // Qt refuses a redirect from HTTPS to plain HTTP, so a download that began protected
+    // never goes on unprotected, in slices or whole.
+    void redirectFromHttpsToPlainHttpIsRefused()
+    {
+        const QTemporaryDir scratch;
+        const TestCertificate certificate(scratch.path());
+        QVERIFY2(certificate.error().isEmpty(), qPrintable(certificate.error()));
+        const QSslConfiguration before = QSslConfiguration::defaultConfiguration();
+        QSslConfiguration trusting = before;
+        trusting.addCaCertificates(certificate.certificatePath());
+        QSslConfiguration::setDefaultConfiguration(trusting);
+        LocalHttpServer plain;
+        LocalHttpServer::Route r = route("payload");
+        r.servesRanges = true;
+        plain.setRoute(QStringLiteral("/real.pkg"), r);
+        LocalHttpServer secure(certificate.serverConfiguration());
+        LocalHttpServer::Route moved;
+        moved.status = 302;
+        moved.redirectTo = plain.url(QStringLiteral("/real.pkg")).toEncoded();
+        secure.setRoute(QStringLiteral("/p.pkg"), moved);
+        const QUrl url = secure.url(QStringLiteral("/p.pkg"));
+
+        QString description;
+        try {
+            download(url, destination(), {});
+        } catch (const SetupError& error) {
+            description = error.description();
+        }
+        QSslConfiguration::setDefaultConfiguration(before);
+        QVERIFY2(description.startsWith(QStringLiteral("Fetching the installer package from %1 failed: ").arg(url.toString())),
+                 qPrintable(description));
+        QCOMPARE(secure.requests(), QStringList{QStringLiteral("/p.pkg")});
+        QCOMPARE(plain.requests(), QStringList());
+        QCOMPARE(folderEntries(), QStringList());
     }
 
     void faults_data()
