@@ -1,9 +1,11 @@
 #include "HttpTransfer.h"
 
 #include "BackgroundSha256.h"
+#include "ContentRange.h"
 #include "SetupErrors.h"
 #include "UrlText.h"
 
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
@@ -86,15 +88,22 @@ class Transfer
 {
 public:
     // readBufferBytes: how much of the reply Qt may hold before it stops reading.
-    Transfer(const QUrl& url, const TransferLimits& limits, qint64 readBufferBytes) : m_url(url), m_limits(limits)
+    // rawHeaders: added to the request, as name and value.
+    Transfer(const QUrl& url, const TransferLimits& limits, qint64 readBufferBytes,
+             const QList<std::pair<QByteArray, QByteArray>>& rawHeaders = {}, const TransferHooks& hooks = {})
+        : m_url(url), m_limits(limits)
     {
         QNetworkRequest request(url);
+        for (const auto& [name, value] : rawHeaders)
+            request.setRawHeader(name, value);
         // Over HTTP/2 Qt lets the server send more as soon as its own thread has received a
         // piece, not once we have read it, so the read limit below holds nothing back: with a
         // disk slower than the network, 118 MiB of a 160 MiB download piled up in memory.
         // Over HTTP/1.1 Qt stops reading from the socket at the limit.
         request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
         m_reply.reset(m_manager.get(request));
+        if (hooks.afterRequestStarted)
+            hooks.afterRequestStarted();
         // At once: Qt's reading thread learns the limit from an event that can only be queued
         // after get() has queued the request's start, and reads without it until then. Over a
         // new HTTPS connection, as every first request here has, it waits for this thread
@@ -102,7 +111,8 @@ public:
         // first (a 100 ms pause here: 4.4 MiB). Over plain HTTP
         // nothing waits: a pause of 2 ms here lets a fast server's body in first, and Qt's
         // read loop does not look at its events again while data keeps coming, so from
-        // 127.0.0.1 it took all 160 MiB. Qt has no way to hand the limit over earlier.
+        // 127.0.0.1 it took all 160 MiB. Qt has no way to hand the limit over earlier, so
+        // the package is asked for in slices there.
         m_reply->setReadBufferSize(readBufferBytes);
         // Qt follows a redirect with a new request whose reading side starts without the
         // limit, and sets that request up in an event it queues before telling us. Queued
@@ -129,10 +139,13 @@ public:
     QNetworkReply& reply() { return *m_reply; }
     QEventLoop& loop() { return m_loop; }
 
-    void run()
+    void run() { run(m_limits.deadlineMs); }
+
+    // With what is left of a deadline that began earlier; a failure still names the whole.
+    void run(qint64 remainingMs)
     {
         m_watch.start(m_limits.noDataMs);
-        m_deadline.start(m_limits.deadlineMs);
+        m_deadline.start(int(qBound(qint64(0), remainingMs, qint64(m_limits.deadlineMs))));
         if (!m_reply->isFinished())
             m_loop.exec();
         m_watch.stop();
@@ -244,8 +257,33 @@ QString fetchText(const QUrl& url, const QString& what, qint64 maxBytes, const T
     return text;
 }
 
+namespace {
+
+// The validator a later slice sends as If-Range, so that a file replaced on the server
+// comes back whole (and is refused) instead of being mixed: a strong ETag, else the
+// modification date. A weak ETag never matches there.
+QByteArray rangeValidator(const QNetworkReply& reply)
+{
+    QByteArray etag = reply.rawHeader("ETag").trimmed();
+    if (!etag.isEmpty() && !etag.startsWith("W/"))
+        return etag;
+    return reply.rawHeader("Last-Modified").trimmed();
+}
+
+// A header's value as a failure sentence may quote it.
+QString quotedHeader(const QNetworkReply& reply, const QByteArray& name)
+{
+    constexpr qsizetype kShownBytes = 80;
+    const QByteArray value = reply.rawHeader(name);
+    if (value.isEmpty())
+        return QStringLiteral("no %1").arg(QString::fromLatin1(name));
+    return QStringLiteral("%1 \"%2\"").arg(QString::fromLatin1(name), QString::fromLatin1(value.left(kShownBytes)));
+}
+
+} // namespace
+
 DownloadedFile download(const QUrl& source, const QString& destination, const ProgressHandler& progressHandler,
-                        const TransferLimits& limits, qint64 maxBytes)
+                        const TransferLimits& limits, qint64 maxBytes, const TransferHooks& hooks)
 {
     const QFileInfo destinationInfo(destination);
     const auto cannotWrite = [&](const QString& reason) {
@@ -257,9 +295,7 @@ DownloadedFile download(const QUrl& source, const QString& destination, const Pr
     if (!partial.open())
         throw cannotWrite(partial.errorString());
     const int out = partial.handle();
-
-    Transfer transfer(source, limits, kDownloadReadBufferBytes);
-    QNetworkReply& reply = transfer.reply();
+    const QString what = QStringLiteral("the installer package");
 
     DownloadedFile result;
     // The ring holds two of Qt's reads, so one can be filled while the hash takes the other.
@@ -270,7 +306,7 @@ DownloadedFile download(const QUrl& source, const QString& destination, const Pr
     // Copies what the reply holds into the hash's room, writes it from there while it is
     // still in the processor's cache, then hands it to the hash, which so covers exactly
     // the bytes on disk.
-    const auto storeAvailable = [&] {
+    const auto storeAvailable = [&](QNetworkReply& reply) {
         while (reply.bytesAvailable() > 0) {
             const BackgroundSha256::Room room = hash.room();
             const qint64 size = reply.read(room.data, room.size);
@@ -289,40 +325,108 @@ DownloadedFile download(const QUrl& source, const QString& destination, const Pr
         }
         return true;
     };
-    // Progress is counted here rather than taken from Qt's downloadProgress, which Qt
-    // holds back to a few signals per second and ends with a made-up total.
-    QObject::connect(&reply, &QNetworkReply::readyRead, &transfer.loop(), [&] {
-        if (transfer.refused()) {
-            reply.readAll();
-            return;
-        }
-        if (failedHttpStatus(reply)) {  // the error page is not wanted
-            reply.readAll();
-            transfer.refuse();
-            return;
-        }
-        if (!storeAvailable()) {
-            transfer.refuse();
-            return;
-        }
-        const std::optional<qint64> total = announcedLength(reply);
-        if (total && *total > 0 && progressHandler)
-            progressHandler(double(result.bytes) / double(*total));
-    });
-    transfer.run();
-
     const auto throwIfStoreFailed = [&] {
         if (tooLarge) {
             throw RuntimeError(QStringLiteral("The installer package at %1 is larger than %2 MiB, so it was not read further.")
                                    .arg(shownURL(source), QString::number(maxBytes / (qint64(1024) * 1024))));
         }
-        throw cannotWrite(writeError);
+        if (!writeError.isEmpty())
+            throw cannotWrite(writeError);
     };
-    if (tooLarge || !writeError.isEmpty())
+
+    // Slices over plain HTTP only: there Qt may learn its read limit too late. A redirect
+    // from HTTPS to plain HTTP is refused by Qt's default policy.
+    const bool askSlices = source.scheme() == QLatin1String("http");
+    QUrl from = source;
+    std::optional<ContentRange> wholeFile;  // the first slice's answer, once the server sends slices
+    QByteArray validator;
+    QElapsedTimer clock;
+    clock.start();
+    do {
+        const qint64 askedLast = result.bytes + kDownloadSliceBytes - 1;
+        QList<std::pair<QByteArray, QByteArray>> headers;
+        if (askSlices) {
+            headers.append({"Range", "bytes=" + QByteArray::number(result.bytes) + '-' + QByteArray::number(askedLast)});
+            if (wholeFile && !validator.isEmpty())
+                headers.append({"If-Range", validator});
+        }
+        Transfer transfer(from, limits, kDownloadReadBufferBytes, headers, hooks);
+        QNetworkReply& reply = transfer.reply();
+        const qint64 sliceStart = result.bytes;
+        std::optional<ContentRange> slice;
+        QString sliceError;
+        bool answerChecked = false;
+        // Whether this answer continues the download: the first may be the whole body (a
+        // server that ignores ranges) or its first slice; every later one must be the next
+        // slice of the same file.
+        const auto checkAnswer = [&] {
+            answerChecked = true;
+            const bool isSlice = reply.attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() == 206;
+            if (!askSlices || (!wholeFile && !isSlice))
+                return true;
+            slice = parseContentRange(reply.rawHeader("Content-Range"));
+            if (wholeFile && (!isSlice || (slice && slice->total != wholeFile->total))) {
+                sliceError = QStringLiteral("The installer package at %1 changed on the server during the download, so it was stopped.")
+                                 .arg(shownURL(source));
+                return false;
+            }
+            if (!slice || !continuesDownload(*slice, sliceStart, askedLast, wholeFile ? wholeFile->total : slice->total)) {
+                sliceError = QStringLiteral("The server at %1 answered the request for bytes %2-%3 of the installer package with %4, so the download was stopped.")
+                                 .arg(shownURL(from), QString::number(sliceStart), QString::number(askedLast),
+                                      quotedHeader(reply, "Content-Range"));
+                return false;
+            }
+            if (!wholeFile) {
+                wholeFile = slice;
+                validator = rangeValidator(reply);
+                if (wholeFile->total > maxBytes) {
+                    tooLarge = true;
+                    return false;
+                }
+            }
+            return true;
+        };
+        // Progress is counted here rather than taken from Qt's downloadProgress, which Qt
+        // holds back to a few signals per second and ends with a made-up total.
+        QObject::connect(&reply, &QNetworkReply::readyRead, &transfer.loop(), [&] {
+            if (transfer.refused()) {
+                reply.readAll();
+                return;
+            }
+            if (failedHttpStatus(reply)) {  // the error page is not wanted
+                reply.readAll();
+                transfer.refuse();
+                return;
+            }
+            if ((!answerChecked && !checkAnswer()) || !storeAvailable(reply)) {
+                transfer.refuse();
+                return;
+            }
+            const std::optional<qint64> total = wholeFile ? wholeFile->total : announcedLength(reply);
+            if (total && *total > 0 && progressHandler)
+                progressHandler(double(result.bytes) / double(*total));
+        });
+        transfer.run(limits.deadlineMs - clock.elapsed());
+
         throwIfStoreFailed();
-    if (!transfer.refused() && reply.isOpen() && !storeAvailable())
-        throwIfStoreFailed();
-    transfer.throwIfFailed(QStringLiteral("the installer package"), result.bytes);
+        if (!sliceError.isEmpty())
+            throw RuntimeError(sliceError);
+        if (!transfer.refused() && reply.isOpen()) {
+            // An answer without a body has not been looked at yet.
+            const bool unchecked = !answerChecked && reply.error() == QNetworkReply::NoError && !failedHttpStatus(reply);
+            if ((unchecked && !checkAnswer()) || !storeAvailable(reply)) {
+                throwIfStoreFailed();
+                throw RuntimeError(sliceError);
+            }
+        }
+        transfer.throwIfFailed(what, result.bytes - sliceStart);
+        if (slice && result.bytes - sliceStart != slice->length()) {
+            throw PlatformError(QStringLiteral("The transfer from %1 ended after %2 of %3 bytes.")
+                                    .arg(shownURL(from), QString::number(result.bytes), QString::number(slice->total)));
+        }
+        from = reply.url();  // later slices skip the redirects
+    } while (wholeFile && result.bytes < wholeFile->total);
+
     if (!QFile::exists(partial.fileName()))
         throw RuntimeError(QStringLiteral("Download did not produce an installer file."));
 

@@ -26,6 +26,14 @@ struct TransferLimits
     int deadlineMs = SetupConstants::kListDeadlineMs;
 };
 
+// For tests: calls into a transfer at moments that decide its behaviour.
+struct TransferHooks
+{
+    // Right after a request has started, before Qt is told the read limit: stands for this
+    // thread losing the processor there.
+    std::function<void()> afterRequestStarted;
+};
+
 // The whole body of a small resource; more than maxBytes is a RuntimeError.
 QByteArray fetchBytes(const QUrl& url, const QString& what, qint64 maxBytes, const TransferLimits& limits = {});
 
@@ -46,12 +54,15 @@ struct DownloadedFile
 // Streams source into destination: the body goes to a private temporary file in the
 // destination's folder (never whole into memory), hashed as it is written, and is moved
 // into place once complete, replacing an existing file. Calls progressHandler for every
-// piece when the server announced a length. On failure nothing of this transfer is left
+// piece when the server announced a length. Over plain HTTP it asks for the package in
+// slices (see kDownloadSliceBytes), from the address the first answer came from, each
+// checked to continue the one before; a server that ignores the ranges sends the whole
+// body at once. On failure nothing of this transfer is left
 // behind, and a failed write names the destination and the system's reason.
 DownloadedFile download(const QUrl& source, const QString& destination, const ProgressHandler& progressHandler,
                         const TransferLimits& limits = {SetupConstants::kNoDataTimeLimitMs,
                                                         SetupConstants::kPackageDeadlineMs},
-                        qint64 maxBytes = SetupConstants::kPackageByteLimit);
+                        qint64 maxBytes = SetupConstants::kPackageByteLimit, const TransferHooks& hooks = {});
 
 // How much of the reply Qt may hold in memory before it stops reading from the socket.
 // It is also the most Qt reads in one go. Every read costs a round of signals between Qt's
@@ -61,5 +72,12 @@ DownloadedFile download(const QUrl& source, const QString& destination, const Pr
 // process took twice the page faults of 1 MiB, and the download measured on two cores
 // (with the hash's ring, which was larger then) ran about a fifth slower.
 inline constexpr qint64 kDownloadReadBufferBytes = qint64(1) * 1024 * 1024;
+
+// How much of the package one plain HTTP request asks for. Qt's reading thread may get a
+// response in before it learns the read limit above, and then reads as long as data keeps
+// coming, so a request's whole answer can pile up in memory: asking for slices caps that
+// at one slice. Each slice costs a new connection, a round trip that is small beside
+// 8 MiB even on a slow line. Over HTTPS the limit is always there in time.
+inline constexpr qint64 kDownloadSliceBytes = qint64(8) * 1024 * 1024;
 
 } // namespace NodeSetup

@@ -1,3 +1,4 @@
+#include "ContentRange.h"
 #include "HttpTransfer.h"
 #include "InstallPipeline.h"
 #include "LocalHttpServer.h"
@@ -5,14 +6,17 @@
 #include "PackageChecksum.h"
 #include "SetupErrors.h"
 #include "Sha256.h"
+#include "TestCertificate.h"
 #include "TestFiles.h"
 #include "TestMain.h"
 
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QSslConfiguration>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 #include <QUrl>
 
 using namespace NodeSetup;
@@ -139,6 +143,160 @@ private slots:
         server.setRoute(QStringLiteral("/real.pkg"), route("payload"));
         download(server.url(QStringLiteral("/p.pkg")), destination(), {});
         QCOMPARE(TestFiles::read(destination()), QByteArray("payload"));
+    }
+
+    void contentRange_data()
+    {
+        QTest::addColumn<QByteArray>("header");
+        QTest::addColumn<QString>("parsed");  // "first-last/total", "" when refused
+        QTest::addColumn<qint64>("written");
+        QTest::addColumn<qint64>("askedLast");
+        QTest::addColumn<qint64>("total");
+        QTest::addColumn<bool>("continues");
+        QTest::newRow("first slice") << QByteArray("bytes 0-8388607/20000000") << "0-8388607/20000000" << qint64(0) << qint64(8388607) << qint64(20000000) << true;
+        QTest::newRow("last slice, shorter than asked") << QByteArray("bytes 16777216-19999999/20000000") << "16777216-19999999/20000000" << qint64(16777216) << qint64(25165823) << qint64(20000000) << true;
+        QTest::newRow("unit in capitals, blanks around") << QByteArray(" Bytes 0-9/10 ") << "0-9/10" << qint64(0) << qint64(9) << qint64(10) << true;
+        QTest::newRow("one byte") << QByteArray("bytes 0-0/1") << "0-0/1" << qint64(0) << qint64(0) << qint64(1) << true;
+        QTest::newRow("wrong start") << QByteArray("bytes 5-9/100") << "5-9/100" << qint64(0) << qint64(9) << qint64(100) << false;
+        QTest::newRow("wrong total") << QByteArray("bytes 0-9/101") << "0-9/101" << qint64(0) << qint64(9) << qint64(100) << false;
+        QTest::newRow("more than asked") << QByteArray("bytes 0-20/100") << "0-20/100" << qint64(0) << qint64(9) << qint64(100) << false;
+        QTest::newRow("18 digits") << QByteArray("bytes 0-9/999999999999999999") << "0-9/999999999999999999" << qint64(0) << qint64(9) << qint64(999999999999999999) << true;
+        QTest::newRow("huge total") << QByteArray("bytes 0-9/99999999999999999999") << "" << qint64(0) << qint64(9) << qint64(100) << false;
+        QTest::newRow("huge end") << QByteArray("bytes 0-99999999999999999999/100") << "" << qint64(0) << qint64(9) << qint64(100) << false;
+        QTest::newRow("end at the total") << QByteArray("bytes 0-100/100") << "" << qint64(0) << qint64(9) << qint64(100) << false;
+        QTest::newRow("end before start") << QByteArray("bytes 9-0/100") << "" << qint64(0) << qint64(9) << qint64(100) << false;
+        QTest::newRow("unknown total") << QByteArray("bytes 0-9/*") << "" << qint64(0) << qint64(9) << qint64(100) << false;
+        QTest::newRow("unsatisfiable form") << QByteArray("bytes */100") << "" << qint64(0) << qint64(9) << qint64(100) << false;
+        QTest::newRow("other unit") << QByteArray("items 0-9/100") << "" << qint64(0) << qint64(9) << qint64(100) << false;
+        QTest::newRow("signed") << QByteArray("bytes +0-9/100") << "" << qint64(0) << qint64(9) << qint64(100) << false;
+        QTest::newRow("blanks inside") << QByteArray("bytes 0 - 9/100") << "" << qint64(0) << qint64(9) << qint64(100) << false;
+        QTest::newRow("trailing text") << QByteArray("bytes 0-9/100x") << "" << qint64(0) << qint64(9) << qint64(100) << false;
+        QTest::newRow("two dashes") << QByteArray("bytes 0-9-1/100") << "" << qint64(0) << qint64(9) << qint64(100) << false;
+        QTest::newRow("missing") << QByteArray() << "" << qint64(0) << qint64(9) << qint64(100) << false;
+    }
+
+    void contentRange()
+    {
+        QFETCH(QByteArray, header);
+        QFETCH(QString, parsed);
+        QFETCH(qint64, written);
+        QFETCH(qint64, askedLast);
+        QFETCH(qint64, total);
+        QFETCH(bool, continues);
+        const std::optional<ContentRange> range = parseContentRange(header);
+        QCOMPARE(range ? QStringLiteral("%1-%2/%3").arg(range->first).arg(range->last).arg(range->total) : QString(), parsed);
+        QCOMPARE(range && continuesDownload(*range, written, askedLast, total), continues);
+    }
+
+    // A package larger than two slices from a server that answers ranges, also when the
+    // file changes between slices or the server names another slice than asked.
+    void rangedDownloads_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("message");  // "" for a download that succeeds; %1 is the URL
+        QTest::addColumn<int>("requests");     // how many the server received
+        const QString changed = QStringLiteral("The installer package at %1 changed on the server during the download, so it was stopped.");
+        QTest::newRow("slices") << "slices" << "" << 3;
+        QTest::newRow("slices after a redirect") << "redirect" << "" << 4;
+        QTest::newRow("server ignores Range") << "ignores" << "" << 1;
+        QTest::newRow("changed, ETag") << "etag" << changed << 2;
+        QTest::newRow("changed, Last-Modified") << "modified" << changed << 2;
+        QTest::newRow("changed, other length") << "length" << changed << 2;
+        // Each slice well within the limit, all of them not: the limit is the whole download's.
+        QTest::newRow("deadline over all slices")
+            << "deadline" << "Fetching the installer package from %1 took longer than its limit of 2.5 seconds, so it was stopped." << 3;
+        QTest::newRow("206 with a wrong Content-Range")
+            << "wrong" << "The server at %1 answered the request for bytes 0-8388607 of the installer package with Content-Range \"bytes 5-8388612/17825797\", so the download was stopped." << 1;
+    }
+
+    void rangedDownloads()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, message);
+        QFETCH(int, requests);
+        LocalHttpServer server;
+        const QByteArray body = TestFiles::pattern(2 * kDownloadSliceBytes + kDownloadReadBufferBytes + 5);
+        LocalHttpServer::Route r = route(body);
+        r.servesRanges = kind != QLatin1String("ignores");
+        LocalHttpServer::Route replaced = route(QByteArray(body).replace(0, 1, "!"));
+        replaced.servesRanges = true;
+        if (kind == QLatin1String("etag")) {
+            r.etag = "\"v1\"";
+            replaced.etag = "\"v2\"";
+        } else if (kind == QLatin1String("modified")) {
+            r.lastModified = "Mon, 04 Jan 2027 10:00:00 GMT";
+            replaced.lastModified = "Mon, 04 Jan 2027 10:05:00 GMT";
+        } else if (kind == QLatin1String("length")) {
+            replaced.body += "longer";
+        } else if (kind == QLatin1String("wrong")) {
+            r.contentRange = "bytes 5-8388612/17825797";
+        }
+        const bool changes = kind == QLatin1String("etag") || kind == QLatin1String("modified") || kind == QLatin1String("length");
+        if (changes)  // after the first slice has been asked for
+            r.onRequest = [&server, replaced] { server.setRoute(QStringLiteral("/real.pkg"), replaced); };
+        TransferLimits limits{SetupConstants::kNoDataTimeLimitMs, SetupConstants::kPackageDeadlineMs};
+        if (kind == QLatin1String("deadline")) {
+            r.onRequest = [] { QThread::msleep(1000); };
+            limits.deadlineMs = 2500;
+        }
+        server.setRoute(QStringLiteral("/real.pkg"), r);
+        LocalHttpServer::Route moved;
+        moved.status = 302;
+        moved.redirectTo = "/real.pkg";
+        server.setRoute(QStringLiteral("/p.pkg"), moved);
+        const QUrl url = server.url(kind == QLatin1String("redirect") ? QStringLiteral("/p.pkg") : QStringLiteral("/real.pkg"));
+        Fractions fractions;
+
+        try {
+            const DownloadedFile file = download(url, destination(), fractions.handler(), limits);
+            QVERIFY2(message.isEmpty(), "the download succeeded");
+            QCOMPARE(file.bytes, body.size());
+            QCOMPARE(file.sha256, sha256Hex(body));
+            QVERIFY(TestFiles::read(destination()) == body);
+            for (qsizetype i = 1; i < fractions.seen.size(); ++i)
+                QVERIFY(fractions.seen[i] > fractions.seen[i - 1]);
+            QCOMPARE(fractions.seen.last(), 1.0);
+        } catch (const SetupError& error) {
+            QCOMPARE(error.description(), message.arg(url.toString()));
+            QCOMPARE(folderEntries(), QStringList());
+        }
+        QCOMPARE(server.requests().size(), requests);
+    }
+
+    // Qt refuses a redirect from HTTPS to plain HTTP, so a download that began protected
+    // never goes on unprotected, in slices or whole.
+    void redirectFromHttpsToPlainHttpIsRefused()
+    {
+        const QTemporaryDir scratch;
+        const TestCertificate certificate(scratch.path());
+        QVERIFY2(certificate.error().isEmpty(), qPrintable(certificate.error()));
+        const QSslConfiguration before = QSslConfiguration::defaultConfiguration();
+        QSslConfiguration trusting = before;
+        trusting.addCaCertificates(certificate.certificatePath());
+        QSslConfiguration::setDefaultConfiguration(trusting);
+        LocalHttpServer plain;
+        LocalHttpServer::Route r = route("payload");
+        r.servesRanges = true;
+        plain.setRoute(QStringLiteral("/real.pkg"), r);
+        LocalHttpServer secure(certificate.serverConfiguration());
+        LocalHttpServer::Route moved;
+        moved.status = 302;
+        moved.redirectTo = plain.url(QStringLiteral("/real.pkg")).toEncoded();
+        secure.setRoute(QStringLiteral("/p.pkg"), moved);
+        const QUrl url = secure.url(QStringLiteral("/p.pkg"));
+
+        QString description;
+        try {
+            download(url, destination(), {});
+        } catch (const SetupError& error) {
+            description = error.description();
+        }
+        QSslConfiguration::setDefaultConfiguration(before);
+        QVERIFY2(description.startsWith(QStringLiteral("Fetching the installer package from %1 failed: ").arg(url.toString())),
+                 qPrintable(description));
+        QCOMPARE(secure.requests(), QStringList{QStringLiteral("/p.pkg")});
+        QCOMPARE(plain.requests(), QStringList());
+        QCOMPARE(folderEntries(), QStringList());
     }
 
     void faults_data()

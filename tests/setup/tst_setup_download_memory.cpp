@@ -1,7 +1,7 @@
 // A download whose writing falls behind the network keeps a bounded amount of the body in
-// memory, also after the server redirected it and from a server that offers HTTP/2: this
-// process's peak resident size over a transfer of many times the bound, while the progress
-// handler stands for a slow disk.
+// memory, also after the server redirected it, from a server that offers HTTP/2, and over
+// plain HTTP when Qt learns the read limit late: this process's peak resident size over a
+// transfer of many times the bound, while the progress handler stands for a slow disk.
 #include "Http2Proxy.h"
 #include "HttpTransfer.h"
 #include "LocalHttpServer.h"
@@ -99,17 +99,23 @@ private slots:
     {
         QTest::addColumn<QString>("path");
         QTest::addColumn<bool>("https");
-        QTest::newRow("straight") << "/real.pkg" << false;
-        QTest::newRow("after a redirect") << "/p.pkg" << false;
+        QTest::addColumn<bool>("lateLimit");
+        QTest::newRow("straight") << "/real.pkg" << false << false;
+        QTest::newRow("after a redirect") << "/p.pkg" << false << false;
+        // Over plain HTTP the downloading thread pauses after every request has started, so
+        // that Qt's reading thread takes each answer in before it learns the read limit; a
+        // server that answers ranges keeps that to a slice.
+        QTest::newRow("limit always late, slices") << "/real.pkg" << false << true;
         // A server that offers HTTP/2 as well, as most do over HTTPS.
-        QTest::newRow("HTTPS, HTTP/2 offered") << "/real.pkg" << true;
-        QTest::newRow("HTTPS, HTTP/2 offered, after a redirect") << "/p.pkg" << true;
+        QTest::newRow("HTTPS, HTTP/2 offered") << "/real.pkg" << true << false;
+        QTest::newRow("HTTPS, HTTP/2 offered, after a redirect") << "/p.pkg" << true << false;
     }
 
     void slowWritingHoldsABoundedPartOfTheBody()
     {
         QFETCH(QString, path);
         QFETCH(bool, https);
+        QFETCH(bool, lateLimit);
         if (underAddressSanitizer())
             QSKIP("AddressSanitizer keeps freed memory in quarantine, so resident sizes say nothing here");
         if (!resetPeakResident() || peakResidentBytes() < 0)
@@ -127,6 +133,12 @@ private slots:
         real.onRequest = [&downloadingThread] {
             QMetaObject::invokeMethod(&downloadingThread, [] { QThread::msleep(1000); }, Qt::QueuedConnection);
         };
+        TransferHooks hooks;
+        if (lateLimit) {
+            real.onRequest = {};
+            real.servesRanges = true;
+            hooks.afterRequestStarted = [] { QThread::msleep(50); };
+        }
         server.setRoute(QStringLiteral("/real.pkg"), real);
         server.setRoute(QStringLiteral("/small"), NodeMirror::fileRoute("small"));
         LocalHttpServer::Route moved;
@@ -162,7 +174,8 @@ private slots:
             written = fraction;
             QThread::usleep(static_cast<unsigned long>(bytes * 1e6 / double(kDiskBytesPerSecond)));
         };
-        const DownloadedFile file = download(url, destination, slowDisk, TransferLimits{15000, 120000});
+        const DownloadedFile file = download(url, destination, slowDisk, TransferLimits{15000, 120000},
+                                             SetupConstants::kPackageByteLimit, hooks);
         const qint64 growth = peakResidentBytes() - before;
 
         QCOMPARE(file.bytes, kBodyBytes);
@@ -170,6 +183,8 @@ private slots:
         // The hash's ring and what Qt may hold, with room for the allocator and TLS: far
         // below what holding the body would take.
         QVERIFY2(growth < 32 * kMiB, qPrintable(QStringLiteral("grew by %1 MiB").arg(double(growth) / double(kMiB))));
+        if (lateLimit)
+            QCOMPARE(server.requests().size(), kBodyBytes / kDownloadSliceBytes);
     }
 };
 

@@ -10,7 +10,9 @@
 #include <QTcpSocket>
 #include <QTimer>
 
+#include <optional>
 #include <stdexcept>
+#include <utility>
 
 namespace {
 
@@ -18,6 +20,7 @@ QByteArray reasonPhrase(int status)
 {
     switch (status) {
     case 200: return "OK";
+    case 206: return "Partial Content";
     case 301: return "Moved Permanently";
     case 302: return "Found";
     case 403: return "Forbidden";
@@ -25,6 +28,34 @@ QByteArray reasonPhrase(int status)
     case 500: return "Internal Server Error";
     default: return "Status";
     }
+}
+
+// The value of a request header, empty when it is missing.
+QByteArray headerValue(const QByteArray& head, QByteArrayView name)
+{
+    for (const QByteArray& line : head.split('\n')) {
+        const qsizetype colon = line.indexOf(':');
+        if (colon > 0 && QByteArrayView(line).first(colon).trimmed().compare(name, Qt::CaseInsensitive) == 0)
+            return line.mid(colon + 1).trimmed();
+    }
+    return {};
+}
+
+// The slice a "bytes=a-b" or "bytes=a-" asks of a body of size bytes, as first and last.
+std::optional<std::pair<qsizetype, qsizetype>> askedRange(const QByteArray& range, qsizetype size)
+{
+    if (!range.startsWith("bytes="))
+        return std::nullopt;
+    const QList<QByteArray> ends = range.mid(6).split('-');
+    bool firstOk = false;
+    bool lastOk = true;
+    const qsizetype first = ends.value(0).toLongLong(&firstOk);
+    qsizetype last = size - 1;
+    if (ends.size() == 2 && !ends[1].isEmpty())
+        last = qMin(last, qsizetype(ends[1].toLongLong(&lastOk)));
+    if (ends.size() != 2 || !firstOk || !lastOk || first > last)
+        return std::nullopt;
+    return std::pair{first, last};
 }
 
 } // namespace
@@ -59,12 +90,31 @@ private:
         m_route = m_owner->routeFor(QUrl(path).path());
         if (m_route.onRequest)
             m_route.onRequest();
+        QByteArray extraHeaders;
+        if (!m_route.etag.isEmpty())
+            extraHeaders += "ETag: " + m_route.etag + "\r\n";
+        if (!m_route.lastModified.isEmpty())
+            extraHeaders += "Last-Modified: " + m_route.lastModified + "\r\n";
+        const QByteArray ifRange = headerValue(m_head, "If-Range");
+        const bool sameFile = ifRange.isEmpty() || ifRange == m_route.etag || ifRange == m_route.lastModified;
+        const auto range = askedRange(headerValue(m_head, "Range"), m_route.body.size());
+        if (m_route.servesRanges && m_route.status == 200 && range && sameFile) {
+            const auto [first, last] = *range;
+            m_route.status = 206;
+            extraHeaders += "Content-Range: "
+                            + (m_route.contentRange.isEmpty() ? "bytes " + QByteArray::number(first) + '-' + QByteArray::number(last)
+                                                                     + '/' + QByteArray::number(m_route.body.size())
+                                                              : m_route.contentRange)
+                            + "\r\n";
+            m_offset = first;  // the body stays shared: a copy per slice would count as the client's memory
+            m_end = last + 1;
+        }
         QByteArray head = "HTTP/1.1 " + QByteArray::number(m_route.status) + ' ' + reasonPhrase(m_route.status) + "\r\n";
-        head += "Content-Type: " + m_route.contentType + "\r\n";
+        head += "Content-Type: " + m_route.contentType + "\r\n" + extraHeaders;
         if (!m_route.redirectTo.isEmpty())
             head += "Location: " + m_route.redirectTo + "\r\n";
         if (m_route.sendContentLength && !m_route.endless)
-            head += "Content-Length: " + QByteArray::number(m_route.body.size()) + "\r\n";
+            head += "Content-Length: " + QByteArray::number(bodyEnd() - m_offset) + "\r\n";
         head += "Connection: close\r\n\r\n";
         m_socket->write(head);
         if (headOnly)
@@ -91,13 +141,13 @@ private:
             return;  // the connection stays open, silent
         if (m_route.endless && !m_route.body.isEmpty())
             m_offset %= m_route.body.size();
-        else if (m_offset >= m_route.body.size()) {
+        else if (m_offset >= bodyEnd()) {
             m_socket->disconnectFromHost();
             return;
         }
         const auto write = [this] {
             m_waiting = false;
-            qsizetype size = qMax<qsizetype>(1, m_route.chunkBytes);
+            qsizetype size = qMin(qMax<qsizetype>(1, m_route.chunkBytes), bodyEnd() - m_offset);
             if (m_route.stallAfterBytes >= 0)
                 size = qMin(size, m_route.stallAfterBytes - m_offset);
             m_socket->write(m_route.body.mid(m_offset, size));
@@ -111,11 +161,14 @@ private:
         }
     }
 
+    qsizetype bodyEnd() const { return m_end >= 0 ? m_end : m_route.body.size(); }
+
     LocalHttpServer* m_owner;
     QTcpSocket* m_socket;
     QByteArray m_head;
     LocalHttpServer::Route m_route;
     qsizetype m_offset = 0;
+    qsizetype m_end = -1;  // where the body sent ends, when a slice of it
     bool m_answered = false;
     bool m_waiting = false;
     bool m_dropping = false;

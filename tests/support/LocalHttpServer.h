@@ -34,6 +34,12 @@ public:
         qsizetype stallAfterBytes = -1;  // >= 0: send this much of the body, then nothing, never closing
         bool endless = false;            // the body over and over, no length announced, never ending
         std::function<void()> onRequest; // called on the server's thread before it answers
+        // Opt-in: answers "Range: bytes=a-b" with 206 and that slice, or with the whole body
+        // when an If-Range matches neither of the validators below.
+        bool servesRanges = false;
+        QByteArray etag;                 // sent as ETag when set
+        QByteArray lastModified;         // sent as Last-Modified when set
+        QByteArray contentRange;         // with servesRanges: sent instead of the true Content-Range
     };
 
     LocalHttpServer();
