@@ -77,7 +77,9 @@ inline constexpr qint64 kDownloadReadBufferBytes = qint64(1) * 1024 * 1024;
 // response in before it learns the read limit above, and then reads as long as data keeps
 // coming, so a request's whole answer can pile up in memory: asking for slices caps that
 // at one slice. Each slice costs a new connection, a round trip that is small beside
-// 8 MiB even on a slow line. Over HTTPS the limit is always there in time.
+// 8 MiB even on a slow line. Over HTTPS Qt waits for our thread once the connection is
+// encrypted, before it sends the request, so the limit is there in time on the new
+// connection each transfer opens.
 inline constexpr qint64 kDownloadSliceBytes = qint64(8) * 1024 * 1024;
 
 } // namespace NodeSetup
