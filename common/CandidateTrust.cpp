@@ -30,8 +30,10 @@ QString accountOf(uint id, const std::function<QString(uint)>& nameOf, const cha
 // Why this one entry lets someone else change what the path leads to; "" when it does not.
 QString faultOf(const QString& path, const Status& status, const Check& check)
 {
-    const bool administrator = check.isAdministrator && check.isAdministrator(status.owner);
-    if (status.owner != 0 && status.owner != check.user && !administrator)
+    // The account lookup (a directory service on macOS) only for an owner that is neither.
+    const bool trustedOwner = status.owner == 0 || status.owner == check.user
+                           || (check.isAdministrator && check.isAdministrator(status.owner));
+    if (!trustedOwner)
         return QStringLiteral("%1 belongs to %2, who is neither root, this user nor an administrator")
             .arg(path, accountOf(status.owner, check.userName, "uid"));
     if (status.link)
